@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/ConditioningFilters.h"
+#include "engine/DryDelay.h"
+#include "engine/Leveler.h"
+#include "engine/LookAheadLimiter.h"
+#include "engine/OutputStage.h"
+#include "engine/TruePeakEstimator.h"
+
+#include <atomic>
+
+/** The mastering processor: rumble filter and phase rotator, leveler and drive,
+    true-peak look-ahead limiter, 24-bit output stage; one power switch.
+*/
+class OndrelProcessor  : public juce::AudioProcessor
+{
+public:
+    using Biquad = ondrel::Biquad;
+
+    OndrelProcessor();
+    ~OndrelProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static void hpf2 (Biquad& section, double cutoff, double sampleRate) noexcept
+    {
+        ondrel::ConditioningFilters::hpf2 (section, cutoff, sampleRate);
+    }
+
+    /** True when the power parameter is at 0.5 or above. */
+    bool isPowerOn() const noexcept { return powerParam->get(); }
+
+    juce::AudioParameterBool* powerParam = nullptr;
+
+    // Indicator block, written at the end of every processed block. The editor
+    // takes and resets the last four.
+    std::atomic<float> levelerGainDb { 0.0f };
+    std::atomic<float> limiterReductionDb { 0.0f };
+    std::atomic<bool> gateClosed { false };
+    std::atomic<bool> sigFlag { false };
+    std::atomic<bool> procFlag { false };
+    std::atomic<float> procPeak { 0.0f };
+    std::atomic<float> sigPeak { 0.0f };
+
+    double sampleRate = 48000.0;
+
+    ondrel::ConditioningFilters conditioning;
+    ondrel::Leveler leveler;
+    float signalThreshold = 0.0f;
+    float processingThreshold = 1.0f;
+    ondrel::LookAheadLimiter limiter;
+    ondrel::TruePeakEstimator truePeak;
+    ondrel::OutputStage output;
+    ondrel::DryDelay dryDelay;
+
+private:
+    struct BlockSummary
+    {
+        float inputPeak = 0.0f;
+        float minimumGain = 1.0f;
+        float gainDbAtStart = 0.0f;
+        int numSamples = 0;
+        bool gateClosedInBlock = false;
+        bool levelerMovedInBlock = false;
+    };
+
+    void publishIndicators (const BlockSummary&) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelProcessor)
+};

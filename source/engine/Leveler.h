@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cmath>
+
+namespace ondrel
+{
+
+/** Slow automatic gain that rides the programme toward -20 dB within +/-20 dB,
+    gated below -45 dB, followed by the fixed +8 dB drive.
+*/
+class Leveler
+{
+public:
+    void prepare (double sampleRate) noexcept;
+
+    /** Updates the gain from the detector value of one sample instant. */
+    void update (float detectorValue, bool& gateClosedInBlock, bool& movedInBlock) noexcept
+    {
+        const auto c = detectorValue;
+        levelAvg = (1.0f - levelAvgCoef) * (c - levelAvg) + levelAvg;
+
+        const auto k = c > levelPeak ? peakAttackCoef : peakReleaseCoef;
+        levelPeak = (1.0f - k) * (c - levelPeak) + levelPeak;
+
+        if (levelPeak > gateThreshold)
+        {
+            holdCount = 0.0;
+
+            const auto m = levelAvg < minimumLevel ? minimumLevel : levelAvg;
+            const auto r = 20.0f * ::log10f (targetLevel / m);
+            const auto wanted = r < -20.0f ? -20.0f : (r > 20.0f ? 20.0f : r);
+            const auto err = wanted - gainDb;
+
+            auto step = 0.0f;
+
+            if (err < -6.0f)
+            {
+                step = err * fastCoef;
+
+                if (step < -fastRate)
+                    step = -fastRate;
+            }
+            else if (std::abs (err) > 1.0f)
+            {
+                step = err * slowCoef;
+
+                if (step < -slowRate)
+                    step = -slowRate;
+                else if (step > slowRate)
+                    step = slowRate;
+            }
+
+            gainDb = gainDb + step;
+
+            if (step != 0.0f)
+                movedInBlock = true;
+        }
+        else
+        {
+            holdCount = holdCount + 1.0;
+            gateClosedInBlock = true;
+
+            if (holdCount > holdLength)
+                gainDb = gainDb + (0.0f - gainDb) * returnCoef;
+        }
+    }
+
+    /** Linear gain of the leveler and the drive together. */
+    float gain() const noexcept
+    {
+        return ::expf (gainDb * 0.11512925f) * drive;
+    }
+
+    static constexpr float minimumLevel = 0.000001f;
+
+    float levelAvgCoef = 0.0f, levelAvg = 0.0f;
+    float peakAttackCoef = 0.0f, peakReleaseCoef = 0.0f, levelPeak = 0.0f;
+    float gateThreshold = 0.0f, targetLevel = 0.0f;
+    float slowCoef = 0.0f, slowRate = 0.0f, fastCoef = 0.0f, fastRate = 0.0f, returnCoef = 0.0f;
+    double holdLength = 0.0, holdCount = 0.0;
+    float gainDb = 0.0f;
+    float drive = 1.0f;
+};
+
+} // namespace ondrel

@@ -1,0 +1,37 @@
+#include "TruePeakEstimator.h"
+
+namespace ondrel
+{
+
+void TruePeakEstimator::prepare() noexcept
+{
+    constexpr auto pi = 3.141592653589793;
+
+    for (auto k = 1; k <= numPhases; ++k)
+    {
+        const auto position = k * 0.25 + 3.0;
+        double products[numTaps];
+        auto sum = 0.0;
+
+        for (auto n = 0; n < numTaps; ++n)
+        {
+            const auto t = n - position;
+            const auto x = t * pi;
+            const auto sinc = std::abs (t) < 1e-9 ? 1.0 : std::sin (x) / x;
+            const auto window = (std::cos (x / 4.5) + 1.0) * 0.5;
+            products[n] = window * sinc;
+        }
+
+        for (auto n = 0; n < numTaps; ++n)
+            sum += products[n];
+
+        for (auto n = 0; n < numTaps; ++n)
+            kernel[k - 1][n] = static_cast<float> (static_cast<double> (static_cast<float> (products[n])) / sum);
+    }
+
+    for (auto& channel : history)
+        for (auto& h : channel)
+            h = 0.0f;
+}
+
+} // namespace ondrel
