@@ -1,4 +1,5 @@
 #include "OndrelProcessor.h"
+#include "editor/OndrelEditor.h"
 
 OndrelProcessor::OndrelProcessor()
     : AudioProcessor (BusesProperties()
@@ -25,7 +26,7 @@ bool OndrelProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* OndrelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OndrelEditor (*this);
 }
 
 bool OndrelProcessor::hasEditor() const { return true; }
