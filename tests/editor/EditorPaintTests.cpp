@@ -204,6 +204,40 @@ TEST_F (PaintTest, LampRowsAndLabelColours)
         EXPECT_GT (pixelsOf (image, procLabel, procColour), 20);
         EXPECT_GT (pixelsOf (image, sigLabel, OndrelEditor::kLblOff), 20);
         EXPECT_EQ (pixelsOf (image, sigLabel, OndrelEditor::kLampLbl), 0);
+
+        // Only lit labels glow: rows just above "ON" and just below "SIG" hold no text.
+        const auto notBlack = [] (juce::Colour p) { return ! isBlack (p); };
+        EXPECT_GT (countPixels (image, juce::Rectangle<int> (373, 124, 60, 3) * 4, notBlack), 0);
+        EXPECT_EQ (countPixels (image, juce::Rectangle<int> (373, 188, 60, 4) * 4, notBlack), 0);
+    }
+}
+
+TEST_F (PaintTest, LampPicturesCoverTheirRoundedRectangles)
+{
+    auto& e = makeEditorOnBlack();
+    processor.procFlag = true;
+    processor.procPeak = 3.0f;
+    processor.sigFlag = true;
+    processor.sigPeak = 1.0f;
+    e.timerCallback();
+
+    // At 4x the 44-pixel lamp pictures map one to one onto (352, y, 11, 11).
+    const auto image = render (e, 4);
+    const auto at = [&] (int x, int y) { return image.getPixelAt (x * 4 + 2, y * 4 + 2); };
+
+    // The SIG glow, drawn later, covers the bottom row of the PROC lamp.
+    for (auto [y, lastRow] : { std::pair { 128, 10 }, { 158, 7 }, { 176, 10 } })
+    {
+        SCOPED_TRACE (y);
+
+        for (auto [x, dy] : { std::pair { 352, 5 }, { 362, 5 }, { 357, 0 }, { 357, lastRow } })
+            EXPECT_TRUE (near (at (x, y + dy), green)) << x << ", " << y + dy;
+
+        for (auto [x, dy] : { std::pair { 351, 5 }, { 363, 5 }, { 357, -1 }, { 357, 11 } })
+            EXPECT_TRUE (near (at (x, y + dy), glowGreen)) << x << ", " << y + dy;
+
+        EXPECT_TRUE (isBlack (at (341, y + 5)));
+        EXPECT_TRUE (near (at (342, y + 5), glowGreen));
     }
 }
 
