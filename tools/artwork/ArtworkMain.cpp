@@ -282,8 +282,8 @@ private:
         const ValueNoise woodNoise (0x3a1e);
         Field pores (w, h);
         pores.fillWithNoise (random);
-        pores.boxBlur (14, false);
-        pores.boxBlur (14, false);
+        pores.boxBlur (22, false);
+        pores.boxBlur (22, false);
         pores.normalise();
 
         const auto cheekPx = pxLen (cheekWidth);
@@ -332,15 +332,20 @@ private:
         const auto warp = 22.0f * noise.at (y * 0.0035f + offset, 0.5f + offset)
                           + 6.0f * noise.at (y * 0.014f + offset, 3.3f);
         const auto u = x + warp;
-        const auto ring = u * 0.085f + 2.6f * noise.fbm (x * 0.012f + offset, y * 0.0016f);
-        const auto band = 0.5f + 0.5f * std::sin (ring * juce::MathConstants<float>::twoPi);
-        const auto late = std::pow (band, 5.0f);
-        const auto figure = noise.fbm (x * 0.03f + 9.0f + offset, y * 0.004f + offset) - 0.5f;
 
-        const RGB light { 0.43f, 0.245f, 0.125f };
-        const RGB dark { 0.17f, 0.082f, 0.040f };
-        auto c = mixRGB (light, dark, juce::jlimit (0.0f, 1.0f, 0.30f + 0.55f * late + 0.6f * figure));
-        c = c * (1.0f + 0.07f * pore);
+        // Two interleaved sets of growth rings with a wandering spacing, so the stripes never repeat.
+        const auto ring = u * 0.075f + 2.8f * noise.fbm (x * 0.012f + offset, y * 0.0016f);
+        const auto ring2 = u * 0.19f + 1.7f * noise.fbm (x * 0.02f + 40.0f + offset, y * 0.003f);
+        const auto band = 0.5f + 0.5f * std::sin (ring * juce::MathConstants<float>::twoPi);
+        const auto band2 = 0.5f + 0.5f * std::sin (ring2 * juce::MathConstants<float>::twoPi);
+        const auto late = 0.75f * std::pow (band, 6.0f) + 0.35f * std::pow (band2, 8.0f);
+        const auto figure = noise.fbm (x * 0.03f + 9.0f + offset, y * 0.004f + offset) - 0.5f;
+        const auto flame = noise.fbm (x * 0.05f + offset, y * 0.02f + 3.0f) - 0.5f;
+
+        const RGB light { 0.46f, 0.255f, 0.125f };
+        const RGB dark { 0.15f, 0.070f, 0.034f };
+        auto c = mixRGB (light, dark, juce::jlimit (0.0f, 1.0f, 0.34f + 0.62f * late + 0.7f * figure + 0.25f * flame));
+        c = c * (1.0f + 0.13f * pore);
 
         // Rounded outer edge, a lit bevel on the inner edge, light from above, satin sheen.
         const auto width = pxLen (cheekWidth);
@@ -549,6 +554,8 @@ private:
         // An engraved frame around the lamps and their labels, with a rule under the ON row.
         juce::Path frame;
         frame.addRoundedRectangle (px (lampFrameArea), pxLen (4.0f));
+        g.setColour (juce::Colours::black.withAlpha (0.16f));
+        g.fillPath (frame);
         paintEngraved (g, frame, 1.6f);
 
         juce::Path rule;
@@ -630,7 +637,7 @@ private:
         // Legend over the switch.
         auto legend = placeText (textPath (fonts.semiBold, "POWER", 6.5f, 0.32f),
                                  wellArea.getCentreX(), wellArea.getY() - 9.0f, juce::Justification::horizontallyCentred);
-        paintPrint (g, px (legend), juce::Colour (0xffaaa598));
+        paintPrint (g, px (legend), juce::Colour (0xffbcb7aa));
     }
 
     //==============================================================================
@@ -640,12 +647,12 @@ private:
         const auto spacer = "  " + middleDot + "  ";
         const auto line = "STEREO LEVELER" + spacer + "TRUE-PEAK LIMITER " + minusSign + "0.3 dBFS" + spacer + "24-BIT DITHER";
 
-        auto legend = placeText (textPath (fonts.regular, line, 6.6f, 0.26f), editorWidth * 0.5f, baseline,
+        auto legend = placeText (textPath (fonts.regular, line, 7.0f, 0.24f), editorWidth * 0.5f, baseline,
                                  juce::Justification::horizontallyCentred);
-        paintPrint (g, px (legend), juce::Colour (0xff9c978b));
+        paintPrint (g, px (legend), juce::Colour (0xffb8b3a6));
 
-        auto version = placeText (textPath (fonts.regular, "v3.0.0", 6.6f, 0.12f), 644.0f, baseline, juce::Justification::right);
-        paintPrint (g, px (version), juce::Colour (0xff7d796f));
+        auto version = placeText (textPath (fonts.regular, "v3.0.0", 7.0f, 0.12f), 644.0f, baseline, juce::Justification::right);
+        paintPrint (g, px (version), juce::Colour (0xff948e81));
 
         juce::Path rule;
         rule.startNewSubPath (px (juce::Point<float> (70.0f, 314.0f)));
@@ -735,9 +742,9 @@ juce::Image renderLamp (bool lit)
     if (lit)
     {
         juce::ColourGradient glow (juce::Colour (0xfffff2e4), 20.5f, 20.0f, juce::Colour (0xff9e0a04), 20.5f + 15.5f, 20.0f, true);
-        glow.addColour (0.18, juce::Colour (0xffffb49a));
-        glow.addColour (0.45, juce::Colour (0xffff4a2a));
-        glow.addColour (0.78, juce::Colour (0xffe01a0c));
+        glow.addColour (0.22, juce::Colour (0xffffb49a));
+        glow.addColour (0.52, juce::Colour (0xffff4a2a));
+        glow.addColour (0.82, juce::Colour (0xffe8200f));
         g.setGradientFill (glow);
         g.fillEllipse (lens);
 
