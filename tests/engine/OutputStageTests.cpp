@@ -48,6 +48,21 @@ TEST (OutputStage, RoundsHalvesAwayFromZero)
         EXPECT_EQ (OutputStage::roundHalfAway (c.v), c.expected) << c.v;
 
     EXPECT_TRUE (std::signbit (OutputStage::roundHalfAway (-0.3)));
+    EXPECT_TRUE (std::signbit (OutputStage::roundHalfAway (-0.0)));
+    EXPECT_TRUE (std::isnan (OutputStage::roundHalfAway (std::nan (""))));
+
+    // agrees with the library's rounding everywhere, the 2^52 boundary included
+    juce::Random random (1);
+
+    for (auto i = 0; i < 200000; ++i)
+    {
+        const auto scale = std::ldexp (1.0, random.nextInt (60) - 4);
+        const auto v = (random.nextDouble() * 2.0 - 1.0) * scale;
+        const auto halfway = std::floor (v) + 0.5;
+
+        for (auto x : { v, halfway, std::nextafter (halfway, 0.0), std::nextafter (halfway, 1e300) })
+            ASSERT_EQ (OutputStage::roundHalfAway (x), std::round (x)) << x;
+    }
 }
 
 TEST (OutputStage, PlainDitherAtFiftyKilohertzAndAbove)
