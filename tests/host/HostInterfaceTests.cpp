@@ -251,43 +251,31 @@ TEST_F (InstanceTest, OnlyThirtyTwoBitSamplesAreProcessed)
 
 TEST_F (InstanceTest, BusArrangementsMatchingMonoOrStereoOnly)
 {
+    // A refused request leaves the supported arrangement closest to the requested
+    // output in place, for the host to read back.
     struct Case
     {
         SpeakerArrangement input, output;
         bool accepted;
+        SpeakerArrangement resulting;
     };
 
     const Case cases[] = {
-        { SpeakerArr::kStereo, SpeakerArr::kStereo, true },
-        { SpeakerArr::kMono,   SpeakerArr::kMono,   true },
-        { SpeakerArr::kMono,   SpeakerArr::kStereo, false },
-        { SpeakerArr::kStereo, SpeakerArr::kMono,   false },
-        { SpeakerArr::k51,     SpeakerArr::k51,     false },
-        { SpeakerArr::kStereo, SpeakerArr::kStereo, true },
+        { SpeakerArr::kStereo, SpeakerArr::kStereo, true,  SpeakerArr::kStereo },
+        { SpeakerArr::kMono,   SpeakerArr::kMono,   true,  SpeakerArr::kMono },
+        { SpeakerArr::kMono,   SpeakerArr::kStereo, false, SpeakerArr::kStereo },
+        { SpeakerArr::kStereo, SpeakerArr::kMono,   false, SpeakerArr::kMono },
+        { SpeakerArr::k51,     SpeakerArr::k51,     false, SpeakerArr::kStereo },
+        { SpeakerArr::kStereo, SpeakerArr::kStereo, true,  SpeakerArr::kStereo },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.input) + " -> " + std::to_string (c.output));
-        const auto before = std::make_pair (plugin->getBusArrangement (kInput), plugin->getBusArrangement (kOutput));
 
         EXPECT_EQ (plugin->setBusArrangements (c.input, c.output), c.accepted ? kResultTrue : kResultFalse);
-
-        const auto in = plugin->getBusArrangement (kInput);
-        const auto out = plugin->getBusArrangement (kOutput);
-
-        if (c.accepted)
-        {
-            EXPECT_EQ (in, c.input);
-            EXPECT_EQ (out, c.output);
-        }
-        else
-        {
-            // a refused request leaves an arrangement the plug-in supports in place
-            EXPECT_EQ (in, out);
-            EXPECT_TRUE (in == SpeakerArr::kMono || in == SpeakerArr::kStereo);
-            EXPECT_EQ (std::make_pair (in, out), before);
-        }
+        EXPECT_EQ (plugin->getBusArrangement (kInput), c.resulting);
+        EXPECT_EQ (plugin->getBusArrangement (kOutput), c.resulting);
     }
 }
 

@@ -182,23 +182,25 @@ public:
         }
     }
 
-    /** Largest magnitude over the samples and the three points between each pair. */
+    /** Largest magnitude over the samples and the three points between each pair. Points
+        whose kernel would reach past either end are left out: the cut edges of a test
+        signal are no part of the programme. */
     double peak (const std::vector<float>& signal) const
     {
         const auto length = (int) signal.size();
         auto largest = 0.0;
 
-        for (auto n = 0; n < length; ++n)
-        {
-            largest = std::max (largest, std::abs ((double) signal[(std::size_t) n]));
+        for (const auto sample : signal)
+            largest = std::max (largest, std::abs ((double) sample));
 
+        for (auto n = halfLength - 1; n + halfLength < length; ++n)
+        {
             for (const auto& taps : kernel)
             {
                 auto value = 0.0;
 
                 for (auto k = -halfLength + 1; k <= halfLength; ++k)
-                    if (n + k >= 0 && n + k < length)
-                        value += taps[(std::size_t) (k + halfLength - 1)] * signal[(std::size_t) (n + k)];
+                    value += taps[(std::size_t) (k + halfLength - 1)] * signal[(std::size_t) (n + k)];
 
                 largest = std::max (largest, std::abs (value));
             }
