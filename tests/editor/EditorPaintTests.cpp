@@ -302,10 +302,21 @@ TEST_F (PaintTest, EmbeddedLampPicturesKeepTheirAlphaWhenRecoloured)
         ASSERT_TRUE (p.recoloured.isValid());
         ASSERT_EQ (p.recoloured.getBounds(), source.getBounds());
 
+        int transparent = 0, keptTransparent = 0;
+
         for (int y = 0; y < source.getHeight(); ++y)
+        {
             for (int x = 0; x < source.getWidth(); ++x)
+            {
                 if (source.getPixelAt (x, y).getAlpha() == 0)
-                    ASSERT_EQ (p.recoloured.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+                {
+                    ++transparent;
+                    keptTransparent += p.recoloured.getPixelAt (x, y).getAlpha() == 0 ? 1 : 0;
+                }
+            }
+        }
+
+        EXPECT_EQ (keptTransparent, transparent);
     }
 }
 
