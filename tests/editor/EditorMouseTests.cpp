@@ -20,9 +20,9 @@ struct ParameterLog  : public juce::AudioProcessorParameter::Listener
     juce::StringArray events;
 };
 
-struct MouseTest  : public ::testing::Test
+struct EditorMouse  : public ::testing::Test
 {
-    MouseTest()
+    EditorMouse()
     {
         editor.setCachedComponentImage (new RepaintCounter (repaints));
         editor.setVisible (true);
@@ -30,7 +30,7 @@ struct MouseTest  : public ::testing::Test
         repaints = 0;
     }
 
-    ~MouseTest() override { processor.powerParam->removeListener (&log); }
+    ~EditorMouse() override { processor.powerParam->removeListener (&log); }
 
     OndrelProcessor processor;
     OndrelEditor editor { processor, TestArt::get().resources() };
@@ -39,7 +39,7 @@ struct MouseTest  : public ::testing::Test
 };
 } // namespace
 
-TEST_F (MouseTest, ClickInsideTheWellTogglesInsideOneGesture)
+TEST_F (EditorMouse, ClickInsideTheWellTogglesInsideOneGesture)
 {
     const juce::StringArray offGesture { "begin", "value 0", "end" };
     const juce::StringArray onGesture { "begin", "value 1", "end" };
@@ -62,7 +62,7 @@ TEST_F (MouseTest, ClickInsideTheWellTogglesInsideOneGesture)
     EXPECT_TRUE (processor.isPowerOn());
 }
 
-TEST_F (MouseTest, PressAndReleaseMustBothBeInsideTheWell)
+TEST_F (EditorMouse, PressAndReleaseMustBothBeInsideTheWell)
 {
     // The well is x 304 to 410, y 258 to 290: left and top edges inside, right and bottom outside.
     const struct { juce::Point<float> down, up; bool toggles; int repaints; } cases[] = {

@@ -9,7 +9,7 @@ namespace
 const juce::Colour green = juce::Colour (TestArt::lampOnRed).withRotatedHue (0.34f);
 const juce::Colour glowGreen = juce::Colour (TestArt::glowRed).withRotatedHue (0.34f);
 
-struct PaintTest  : public ::testing::Test
+struct EditorPaint  : public ::testing::Test
 {
     OndrelEditor& makeEditor (OndrelEditor::Resources r)
     {
@@ -50,7 +50,7 @@ int glowAboveSwitchLabel (const juce::Image& image4x)
 }
 } // namespace
 
-TEST_F (PaintTest, WindowIsFixedAndBackgroundIsStretchedOverIt)
+TEST_F (EditorPaint, WindowIsFixedAndBackgroundIsStretchedOverIt)
 {
     auto& e = makeEditor();
     EXPECT_EQ (e.getWidth(), 714);
@@ -73,7 +73,7 @@ TEST_F (PaintTest, WindowIsFixedAndBackgroundIsStretchedOverIt)
             << s.x << ", " << s.y << ": " << image.getPixelAt (s.x, s.y).toDisplayString (true);
 }
 
-TEST_F (PaintTest, PaddleFillsItsAreaInsideTheWell)
+TEST_F (EditorPaint, PaddleFillsItsAreaInsideTheWell)
 {
     auto r = TestArt::get().resources();
     r.background = {};
@@ -94,7 +94,7 @@ TEST_F (PaintTest, PaddleFillsItsAreaInsideTheWell)
                countPixels (image, paddleArea, [] (juce::Colour c) { return ! isBlack (c); }));
 }
 
-TEST_F (PaintTest, SwitchLabelFollowsPowerAndPress)
+TEST_F (EditorPaint, SwitchLabelFollowsPowerAndPress)
 {
     const struct { bool on; bool pressed; juce::Colour colour; bool lit; } cases[] = {
         { true,  false, OndrelEditor::kLblOn,  true },
@@ -134,7 +134,7 @@ TEST_F (PaintTest, SwitchLabelFollowsPowerAndPress)
     EXPECT_GT (offTextWidth, onTextWidth) << "\"OFF\" is longer than \"ON\"";
 }
 
-TEST_F (PaintTest, DrawLampLayersByLevel)
+TEST_F (EditorPaint, DrawLampLayersByLevel)
 {
     auto& e = makeEditor();
     const auto lampOff = juce::Colour (TestArt::lampOff);
@@ -171,7 +171,7 @@ TEST_F (PaintTest, DrawLampLayersByLevel)
     }
 }
 
-TEST_F (PaintTest, LampRowsAndLabelColours)
+TEST_F (EditorPaint, LampRowsAndLabelColours)
 {
     // PROC with its hold running: level 0.3 at 0 dB, 0.65 at 1.5 dB, 1 from 3 dB on.
     const struct { float procDb; float procLevel; } cases[] = { { 0.0f, 0.3f }, { 1.5f, 0.65f }, { 4.0f, 1.0f } };
@@ -212,7 +212,7 @@ TEST_F (PaintTest, LampRowsAndLabelColours)
     }
 }
 
-TEST_F (PaintTest, LampPicturesCoverTheirRoundedRectangles)
+TEST_F (EditorPaint, LampPicturesCoverTheirRoundedRectangles)
 {
     auto& e = makeEditorOnBlack();
     processor.procFlag = true;
@@ -241,7 +241,7 @@ TEST_F (PaintTest, LampPicturesCoverTheirRoundedRectangles)
     }
 }
 
-TEST_F (PaintTest, ClickToOffDarkensEveryLampAtOnce)
+TEST_F (EditorPaint, ClickToOffDarkensEveryLampAtOnce)
 {
     auto& e = makeEditorOnBlack();
     processor.procFlag = true;
@@ -264,7 +264,7 @@ TEST_F (PaintTest, ClickToOffDarkensEveryLampAtOnce)
     }
 }
 
-TEST_F (PaintTest, RecolouredLampKeepsTransparencyAndTurnsRedToGreen)
+TEST_F (EditorPaint, RecolouredLampKeepsTransparencyAndTurnsRedToGreen)
 {
     auto& e = makeEditor();
     const auto& lamp = Access::lampOnImage (e);
@@ -287,7 +287,7 @@ TEST_F (PaintTest, RecolouredLampKeepsTransparencyAndTurnsRedToGreen)
     EXPECT_EQ (Access::lampGlowImage (e).getPixelAt (62, 62).getAlpha(), 0);
 }
 
-TEST_F (PaintTest, EmbeddedLampPicturesKeepTheirAlphaWhenRecoloured)
+TEST_F (EditorPaint, EmbeddedLampPicturesKeepTheirAlphaWhenRecoloured)
 {
     auto& e = makeEditor (OndrelEditor::Resources::embedded());
 
@@ -320,7 +320,7 @@ TEST_F (PaintTest, EmbeddedLampPicturesKeepTheirAlphaWhenRecoloured)
     }
 }
 
-TEST_F (PaintTest, MissingPicturesLeaveABlackWindowWithLabels)
+TEST_F (EditorPaint, MissingPicturesLeaveABlackWindowWithLabels)
 {
     const auto broken = brokenBlob();
     auto r = TestArt::get().resources();
@@ -339,7 +339,7 @@ TEST_F (PaintTest, MissingPicturesLeaveABlackWindowWithLabels)
         EXPECT_GT (countPixels (image, juce::Rectangle<int> (373, y, 60, 11) * 4, notBlack), 20) << y;
 }
 
-TEST_F (PaintTest, MissingFontFallsBackToMonospacedBold)
+TEST_F (EditorPaint, MissingFontFallsBackToMonospacedBold)
 {
     for (auto font : { brokenBlob(), OndrelEditor::Resources::Blob {} })
     {

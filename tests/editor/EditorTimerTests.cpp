@@ -8,9 +8,9 @@ using namespace editortest;
 namespace
 {
 /** An editor whose repaint requests are counted; the test drives its timer by hand. */
-struct TimerTest  : public ::testing::Test
+struct EditorTimer  : public ::testing::Test
 {
-    TimerTest()
+    EditorTimer()
     {
         editor.setCachedComponentImage (new RepaintCounter (repaints));
         editor.setVisible (true);
@@ -36,7 +36,7 @@ struct TimerTest  : public ::testing::Test
 };
 } // namespace
 
-TEST_F (TimerTest, SigBurstHoldsDecaysAndGoesDark)
+TEST_F (EditorTimer, SigBurstHoldsDecaysAndGoesDark)
 {
     processor.sigFlag = true;
     processor.sigPeak = 0.9f;
@@ -58,7 +58,7 @@ TEST_F (TimerTest, SigBurstHoldsDecaysAndGoesDark)
     EXPECT_EQ (processor.sigPeak.load(), 0.0f);
 }
 
-TEST_F (TimerTest, FreshSigLevelFromPeak)
+TEST_F (EditorTimer, FreshSigLevelFromPeak)
 {
     // 0.3 just above -30 dBFS, linear in dB up to 1 at -6 dBFS; nothing at or below -30 dBFS.
     const struct { float peak; float level; } cases[] = {
@@ -84,7 +84,7 @@ TEST_F (TimerTest, FreshSigLevelFromPeak)
     }
 }
 
-TEST_F (TimerTest, FlagsRestartTheirHoldsAndFreshValuesOnlyWinWhenLarger)
+TEST_F (EditorTimer, FlagsRestartTheirHoldsAndFreshValuesOnlyWinWhenLarger)
 {
     processor.procFlag = true;
     processor.procPeak = 2.0f;
@@ -118,7 +118,7 @@ TEST_F (TimerTest, FlagsRestartTheirHoldsAndFreshValuesOnlyWinWhenLarger)
     EXPECT_EQ (sigHold(), 0);
 }
 
-TEST_F (TimerTest, FlagWithoutPeakRunsTheHoldButStaysDark)
+TEST_F (EditorTimer, FlagWithoutPeakRunsTheHoldButStaysDark)
 {
     processor.sigFlag = true;
     EXPECT_TRUE (tick()) << "the hold started";
@@ -132,7 +132,7 @@ TEST_F (TimerTest, FlagWithoutPeakRunsTheHoldButStaysDark)
     EXPECT_NEAR (sigLevel(), 0.5917f, 0.001f);
 }
 
-TEST_F (TimerTest, PowerOffDropsValuesButEmptiesTheIndicatorBlock)
+TEST_F (EditorTimer, PowerOffDropsValuesButEmptiesTheIndicatorBlock)
 {
     *processor.powerParam = false;
     processor.sigFlag = true;
@@ -160,7 +160,7 @@ TEST_F (TimerTest, PowerOffDropsValuesButEmptiesTheIndicatorBlock)
     EXPECT_FALSE (tick());
 }
 
-TEST_F (TimerTest, RepaintsOnlyOnVisibleSteps)
+TEST_F (EditorTimer, RepaintsOnlyOnVisibleSteps)
 {
     // The PROC level 0.3 + 0.7 * clamp (dB / 3) is compared in steps of 1/32.
     const struct { bool flag; float peak; bool repaint; const char* why; } ticks[] = {

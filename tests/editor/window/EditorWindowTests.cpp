@@ -256,7 +256,7 @@ const ondrel::host::Vst3Module& plugInModule()
 
 constexpr int paddleX = 307, paddleY = 261, paddleW = 100, paddleH = 26;
 
-struct EditorWindowTest  : public ::testing::Test
+struct EditorWindow  : public ::testing::Test
 {
     void SetUp() override
     {
@@ -375,7 +375,7 @@ struct EditorWindowTest  : public ::testing::Test
 
 } // namespace
 
-TEST_F (EditorWindowTest, OpensAtItsFixedSizeAndShowsThePanel)
+TEST_F (EditorWindow, OpensAtItsFixedSizeAndShowsThePanel)
 {
     open();
     EXPECT_EQ (width, 714);
@@ -391,7 +391,7 @@ TEST_F (EditorWindowTest, OpensAtItsFixedSizeAndShowsThePanel)
     saveScreenshot ("editor-window.png");
 }
 
-TEST_F (EditorWindowTest, ClickingThePaddleTogglesThePower)
+TEST_F (EditorWindow, ClickingThePaddleTogglesThePower)
 {
     ASSERT_EQ (plugin->setBusArrangements (Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo), kResultTrue);
     ASSERT_EQ (plugin->setupProcessing (48000.0, 512), kResultOk);
