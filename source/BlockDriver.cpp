@@ -53,44 +53,72 @@ void OndrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     limiter.beginBlock();
 
-    for (auto n = 0; n < numSamples; ++n)
+    // The chain is feed-forward within an instant, so each stage may run over a
+    // whole chunk before the next one starts: same results, far better pipelining.
+    for (auto start = 0; start < numSamples; start += chunkSize)
     {
-        float x[2] {};
-        float dry[2];
-
-        for (auto ch = 0; ch < numChannels; ++ch)
-            x[ch] = channels[ch][n];
-
-        dryDelay.process (x, dry, numChannels, block.inputPeak);
-
-        // A non-finite sample would poison every recursive state downstream; the
-        // processed path takes silence for it instead.
-        auto detectorValue = 0.0f;
-
-        for (auto ch = 0; ch < numChannels; ++ch)
-            x[ch] = conditioning.process (ch, std::isfinite (x[ch]) ? x[ch] : 0.0f, detectorValue);
-
-        leveler.update (detectorValue, block.gateClosedInBlock, block.levelerMovedInBlock);
-
-        const auto gain = leveler.gain();
-
-        for (auto ch = 0; ch < numChannels; ++ch)
-            x[ch] *= gain;
-
-        const auto limiterGain = limiter.computeGain (truePeak.process (x, numChannels));
-        limiter.apply (x, numChannels, limiterGain);
-
-        output.stepCrossfade (powerTarget);
-        output.process (x, dry, numChannels);
-
-        for (auto ch = 0; ch < numChannels; ++ch)
-            channels[ch][n] = x[ch];
-
-        if (limiterGain < block.minimumGain)
-            block.minimumGain = limiterGain;
+        const auto length = std::min (chunkSize, numSamples - start);
+        float* audio[2] { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };
+        processChunk (audio, numChannels, length, powerTarget, block);
     }
 
     publishIndicators (block);
+}
+
+void OndrelProcessor::processChunk (float* const* audio, int numChannels, int length,
+                                    float powerTarget, BlockSummary& block) noexcept
+{
+    float frame[2] {};
+
+    for (auto n = 0; n < length; ++n)
+    {
+        for (auto ch = 0; ch < numChannels; ++ch)
+            frame[ch] = audio[ch][n];
+
+        dryDelay.process (frame, dry[n], numChannels, block.inputPeak);
+    }
+
+    // A non-finite sample would poison every recursive state downstream; the
+    // processed path takes silence for it instead.
+    for (auto n = 0; n < length; ++n)
+    {
+        auto detectorValue = 0.0f;
+
+        for (auto ch = 0; ch < numChannels; ++ch)
+        {
+            const auto x = audio[ch][n];
+            audio[ch][n] = conditioning.process (ch, std::isfinite (x) ? x : 0.0f, detectorValue);
+        }
+
+        detector[n] = detectorValue;
+    }
+
+    for (auto n = 0; n < length; ++n)
+    {
+        leveler.update (detector[n], block.gateClosedInBlock, block.levelerMovedInBlock);
+        const auto gain = leveler.gain();
+
+        for (auto ch = 0; ch < numChannels; ++ch)
+            audio[ch][n] *= gain;
+    }
+
+    for (auto n = 0; n < length; ++n)
+    {
+        for (auto ch = 0; ch < numChannels; ++ch)
+            frame[ch] = audio[ch][n];
+
+        const auto gain = limiter.computeGain (truePeak.process (frame, numChannels));
+        limiter.apply (frame, numChannels, gain);
+
+        output.stepCrossfade (powerTarget);
+        output.process (frame, dry[n], numChannels);
+
+        for (auto ch = 0; ch < numChannels; ++ch)
+            audio[ch][n] = frame[ch];
+
+        if (gain < block.minimumGain)
+            block.minimumGain = gain;
+    }
 }
 
 void OndrelProcessor::publishIndicators (const BlockSummary& block) noexcept

@@ -90,7 +90,14 @@ private:
         bool levelerMovedInBlock = false;
     };
 
+    static constexpr int chunkSize = 64;
+
+    void processChunk (float* const* audio, int numChannels, int length, float powerTarget, BlockSummary&) noexcept;
     void publishIndicators (const BlockSummary&) noexcept;
+
+    // per-instant values handed between stages within one chunk
+    float dry[chunkSize][2] {};
+    float detector[chunkSize] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelProcessor)
 };

@@ -35,6 +35,8 @@ void Leveler::prepare (double sampleRate) noexcept
     holdCount = 0.0;
     gainDb = 0.0f;
     drive = ::exp10f (0.4f);
+    appliedGainDb = gainDb;
+    appliedGain = ::expf (gainDb * 0.11512925f) * drive;
 }
 
 } // namespace ondrel

@@ -65,10 +65,18 @@ public:
         }
     }
 
-    /** Linear gain of the leveler and the drive together. */
-    float gain() const noexcept
+    /** Linear gain of the leveler and the drive together. The gain rests most of
+        the time, so the exponential is only worked out again when it moves.
+    */
+    float gain() noexcept
     {
-        return ::expf (gainDb * 0.11512925f) * drive;
+        if (gainDb != appliedGainDb)
+        {
+            appliedGainDb = gainDb;
+            appliedGain = ::expf (gainDb * 0.11512925f) * drive;
+        }
+
+        return appliedGain;
     }
 
     static constexpr float minimumLevel = 0.000001f;
@@ -80,6 +88,9 @@ public:
     double holdLength = 0.0, holdCount = 0.0;
     float gainDb = 0.0f;
     float drive = 1.0f;
+
+private:
+    float appliedGainDb = 0.0f, appliedGain = 1.0f;
 };
 
 } // namespace ondrel

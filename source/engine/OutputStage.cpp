@@ -8,6 +8,7 @@ namespace ondrel
 void OutputStage::prepare (double sampleRate, bool powerOn) noexcept
 {
     quantisationStep = 1.0f / 8388608.0f;
+    inverseStep = 8388608.0;
 
     if (sampleRate < 50000.0)
     {

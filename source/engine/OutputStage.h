@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace ondrel
 {
@@ -52,8 +53,17 @@ public:
         }
     }
 
-    /** Rounds to the nearest integer, halves away from zero. */
-    static double roundHalfAway (double v) noexcept { return std::round (v); }
+    /** Rounds to the nearest integer, halves away from zero, keeping the sign
+        (a v in (-0.5, 0) gives -0.0). Same results as std::round, without the call.
+    */
+    static double roundHalfAway (double v) noexcept
+    {
+        if (! (std::abs (v) < 4503599627370496.0))   // 2^52 and above are integers already; NaN stays
+            return v;
+
+        const auto truncated = static_cast<double> (static_cast<int64_t> (v + std::copysign (0.49999999999999994, v)));
+        return std::copysign (truncated, v);
+    }
 
     float quantise (int ch, float sample) noexcept
     {
@@ -63,8 +73,9 @@ public:
         const auto x = static_cast<double> (sample);
         const auto q = static_cast<double> (quantisationStep);
 
+        // q is a power of two: multiplying by 1/q gives exactly the quotient
         if (noiseShapingOrder <= 0)
-            return static_cast<float> (roundHalfAway ((d + x) / q) * q);
+            return static_cast<float> (roundHalfAway ((d + x) * inverseStep) * q);
 
         // errors are stored twice, so the taps read a contiguous run
         const auto order = noiseShapingOrder;
@@ -76,7 +87,7 @@ public:
             s += noiseShapingCoefficients[j] * errors[j];
 
         const auto u = x - s;
-        const auto y = roundHalfAway ((d + u) / q) * q;
+        const auto y = roundHalfAway ((d + u) * inverseStep) * q;
 
         position = position == 0 ? order - 1 : position - 1;
         errorHistory[ch][position] = errorHistory[ch][position + order] = y - u;
@@ -90,6 +101,7 @@ public:
     int errorPosition[2] {};
     juce::Random ditherRandom { 24301 };
     float quantisationStep = 1.0f;
+    double inverseStep = 1.0;
     float crossfadeGain = 1.0f;
     float crossfadeStep = 0.0f;
 };

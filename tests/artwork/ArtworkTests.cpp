@@ -1,0 +1,89 @@
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Run
+{
+    juce::String output;
+    int exitCode = -1;
+};
+
+Run runTool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { ONDREL_ARTWORK_TOOL };
+    command.addArray (arguments);
+
+    if (! process.start (command))
+        return {};
+
+    Run run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+juce::Image decode (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return {};
+
+    juce::PNGImageFormat png;
+    return png.canUnderstand (in) && in.setPosition (0) ? png.decodeImage (in) : juce::Image();
+}
+} // namespace
+
+TEST (Artwork, WritesTheFivePictures)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-artwork", "");
+    const auto run = runTool ({ folder.getFullPathName(), ONDREL_FONTS_DIR });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    struct Expected
+    {
+        const char* name;
+        int width, height;
+        bool alpha;
+    };
+
+    const Expected pictures[] = {
+        { "ondrel-bg-1427x719.png", 1427, 719, false },
+        { "paddle-simplenr-on-49x23.png", 196, 92, true },
+        { "lamp-off-11.png", 44, 44, true },
+        { "lamp-on-11.png", 44, 44, true },
+        { "lamp-glow-31.png", 124, 124, true },
+    };
+
+    for (const auto& expected : pictures)
+    {
+        SCOPED_TRACE (expected.name);
+        const auto image = decode (folder.getChildFile (expected.name));
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), expected.width);
+        EXPECT_EQ (image.getHeight(), expected.height);
+        EXPECT_EQ (image.hasAlphaChannel(), expected.alpha);
+    }
+
+    // The glow is a ring: clear in the middle, where the lamp sits, visible around it.
+    const auto glow = decode (folder.getChildFile ("lamp-glow-31.png"));
+    EXPECT_EQ (glow.getPixelAt (62, 62).getAlpha(), 0);
+    EXPECT_GT (glow.getPixelAt (62, 62 + 24).getAlpha(), 64);
+    EXPECT_EQ (glow.getPixelAt (0, 0).getAlpha(), 0);
+
+    folder.deleteRecursively();
+}
+
+TEST (Artwork, RefusesAFolderWithoutTheFonts)
+{
+    const auto empty = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-nofonts", "");
+    ASSERT_TRUE (empty.createDirectory());
+    const auto run = runTool ({ empty.getChildFile ("out").getFullPathName(), empty.getFullPathName() });
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_FALSE (empty.getChildFile ("out").exists());
+    empty.deleteRecursively();
+}
