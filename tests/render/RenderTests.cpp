@@ -358,6 +358,40 @@ TEST_F (RenderTest, PowerOffReproducesTheInputSampleForSample)
     }
 }
 
+TEST_F (RenderTest, OggVorbisInputIsDecodedAndRoundedTo24Bits)
+{
+    constexpr double rate = 44100.0;
+    const auto input = toFloat (programme (2, 22050, rate, 9));
+
+    {
+        juce::OggVorbisAudioFormat ogg;
+        auto stream = std::make_unique<juce::FileOutputStream> (file ("in.ogg"));
+        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (stream.get(), rate, 2, 16, {}, 5));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        const float* channels[] { input[0].data(), input[1].data(), nullptr };
+        ASSERT_TRUE (writer->writeFromFloatArrays (channels, 2, (int) input[0].size()));
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file ("in.ogg")));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> decoded (2, (int) reader->lengthInSamples);
+    reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
+
+    const auto run = runTool ({ path ("in.ogg"), path ("out.wav"), "--power", "off", "--quiet" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto written = readInt24 (file ("out.wav"));
+    ASSERT_EQ ((int) written.samples[0].size(), decoded.getNumSamples());
+
+    for (auto ch = 0; ch < 2; ++ch)
+        for (auto n = 0; n < decoded.getNumSamples(); ++n)
+            ASSERT_EQ (written.samples[(size_t) ch][(size_t) n],
+                       (int) juce::jlimit (-8388608.0, 8388607.0, std::round (decoded.getSample (ch, n) * 8388608.0)))
+                << "channel " << ch << ", sample " << n;
+}
+
 TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
 {
     // EBU Tech 3341 case 1: a 1 kHz sine of -23 dBFS peak in both channels reads -23.0 LUFS.

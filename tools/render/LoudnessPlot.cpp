@@ -99,7 +99,7 @@ namespace
             g.setColour (std::abs (v) < 1.0e-9 ? Palette::gridStrong : Palette::grid);
             g.drawHorizontalLine (juce::roundToInt (y), a.area.getX(), a.area.getRight());
             g.setColour (Palette::textDim);
-            g.drawText (juce::String (juce::roundToInt (v)), juce::Rectangle<float> (a.area.getX() - 58.0f, y - 8.0f, 50.0f, 16.0f),
+            g.drawText (yStep < 1.0 ? juce::String (v, 1) : juce::String (juce::roundToInt (v)), juce::Rectangle<float> (a.area.getX() - 58.0f, y - 8.0f, 50.0f, 16.0f),
                         juce::Justification::centredRight);
         }
 

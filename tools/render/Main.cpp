@@ -65,18 +65,18 @@ namespace
             if (! active || total <= 0)
                 return;
 
-            const auto permille = (int) (done * 1000 / total);
+            const auto percent = (int) (done * 100 / total);
 
-            if (permille == lastPermille)
+            if (percent == lastPercent)
                 return;
 
-            lastPermille = permille;
+            lastPercent = percent;
             constexpr int cells = 40;
-            const auto filled = permille * cells / 1000;
+            const auto filled = percent * cells / 100;
             juce::String bar;
             bar << "\r  rendering [" << juce::String::repeatedString ("#", filled)
                 << juce::String::repeatedString ("-", cells - filled) << "] "
-                << juce::String (permille / 10).paddedLeft (' ', 3) << "%";
+                << juce::String (percent).paddedLeft (' ', 3) << "%";
             std::cerr << bar << std::flush;
             shown = true;
         }
@@ -94,7 +94,7 @@ namespace
     private:
         bool active;
         bool shown = false;
-        int lastPermille = -1;
+        int lastPercent = -1;
     };
 
     int run (const juce::StringArray& args)
