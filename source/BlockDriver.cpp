@@ -78,20 +78,10 @@ void OndrelProcessor::processChunk (float* const* audio, int numChannels, int le
         dryDelay.process (frame, dry[n], numChannels, block.inputPeak);
     }
 
-    // A non-finite sample would poison every recursive state downstream; the
-    // processed path takes silence for it instead.
-    for (auto n = 0; n < length; ++n)
-    {
-        auto detectorValue = 0.0f;
-
-        for (auto ch = 0; ch < numChannels; ++ch)
-        {
-            const auto x = audio[ch][n];
-            audio[ch][n] = conditioning.process (ch, std::isfinite (x) ? x : 0.0f, detectorValue);
-        }
-
-        detector[n] = detectorValue;
-    }
+    if (numChannels > 1)
+        conditioning.processStereo (audio[0], audio[1], detector, length);
+    else
+        conditioning.processMono (audio[0], detector, length);
 
     for (auto n = 0; n < length; ++n)
     {

@@ -23,6 +23,113 @@ void ConditioningFilters::hpf2 (Biquad& section, double cutoff, double sampleRat
         section.z1[ch] = section.z2[ch] = 0.0;
 }
 
+namespace
+{
+    using DoublePair = double __attribute__ ((vector_size (16)));
+    using FloatPair = float __attribute__ ((vector_size (8)));
+
+    // A sample that is not finite would poison every recursive state downstream.
+    float finiteOrSilence (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+    DoublePair roundedToFloat (DoublePair v) noexcept
+    {
+        return __builtin_convertvector (__builtin_convertvector (v, FloatPair), DoublePair);
+    }
+
+    struct BiquadPair
+    {
+        explicit BiquadPair (const Biquad& s)
+            : b0 (s.b0), b1 (s.b1), b2 (s.b2), a1 (s.a1), a2 (s.a2),
+              z1 { s.z1[0], s.z1[1] }, z2 { s.z2[0], s.z2[1] } {}
+
+        DoublePair process (DoublePair x) noexcept
+        {
+            const auto y = b0 * x + z1;
+            z1 = (b1 * x - a1 * y) + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void storeTo (Biquad& s) const noexcept
+        {
+            s.z1[0] = z1[0]; s.z1[1] = z1[1];
+            s.z2[0] = z2[0]; s.z2[1] = z2[1];
+        }
+
+        double b0, b1, b2, a1, a2;
+        DoublePair z1, z2;
+    };
+
+    struct AllpassPair
+    {
+        explicit AllpassPair (const AllpassSection& s)
+            : coef (s.coef), x1 { s.x1[0], s.x1[1] }, y1 { s.y1[0], s.y1[1] } {}
+
+        DoublePair process (DoublePair x) noexcept
+        {
+            const auto y = (coef * x + x1) - coef * y1;
+            x1 = x;
+            y1 = y;
+            return y;
+        }
+
+        void storeTo (AllpassSection& s) const noexcept
+        {
+            s.x1[0] = x1[0]; s.x1[1] = x1[1];
+            s.y1[0] = y1[0]; s.y1[1] = y1[1];
+        }
+
+        double coef;
+        DoublePair x1, y1;
+    };
+}
+
+void ConditioningFilters::processMono (float* samples, float* detector, int length) noexcept
+{
+    for (auto n = 0; n < length; ++n)
+    {
+        auto detectorValue = 0.0f;
+        samples[n] = process (0, finiteOrSilence (samples[n]), detectorValue);
+        detector[n] = detectorValue;
+    }
+}
+
+void ConditioningFilters::processStereo (float* left, float* right, float* detector, int length) noexcept
+{
+    BiquadPair rumble (rumbleFilter), highPass (detectorFilter);
+    AllpassPair sections[] { AllpassPair (rotator[0]), AllpassPair (rotator[1]), AllpassPair (rotator[2]) };
+
+    for (auto n = 0; n < length; ++n)
+    {
+        const DoublePair x { finiteOrSilence (left[n]), finiteOrSilence (right[n]) };
+        auto v = roundedToFloat (rumble.process (x));
+
+        for (auto& section : sections)
+            v = roundedToFloat (section.process (v));
+
+        left[n] = static_cast<float> (v[0]);
+        right[n] = static_cast<float> (v[1]);
+
+        const auto d = __builtin_convertvector (highPass.process (v), FloatPair);
+        const auto d0 = std::abs (d[0]), d1 = std::abs (d[1]);
+        auto detectorValue = 0.0f;
+
+        if (d0 > detectorValue)
+            detectorValue = d0;
+
+        if (d1 > detectorValue)
+            detectorValue = d1;
+
+        detector[n] = detectorValue;
+    }
+
+    rumble.storeTo (rumbleFilter);
+    highPass.storeTo (detectorFilter);
+
+    for (size_t i = 0; i < rotator.size(); ++i)
+        sections[i].storeTo (rotator[i]);
+}
+
 void ConditioningFilters::prepare (double sampleRate) noexcept
 {
     hpf2 (rumbleFilter, 30.0, sampleRate);

@@ -67,6 +67,16 @@ public:
         return v;
     }
 
+    /** Runs a stretch of one channel; detector[] receives the absolute detector
+        outputs. Non-finite input samples enter the filters as silence.
+    */
+    void processMono (float* samples, float* detector, int length) noexcept;
+
+    /** The same for two channels at once, both in lock-step through the same
+        arithmetic; detector[] receives the larger of the two absolute outputs.
+    */
+    void processStereo (float* left, float* right, float* detector, int length) noexcept;
+
     Biquad rumbleFilter, detectorFilter;
     std::array<AllpassSection, 3> rotator;
 };

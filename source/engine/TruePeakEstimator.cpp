@@ -29,6 +29,9 @@ void TruePeakEstimator::prepare() noexcept
             kernel[k - 1][n] = static_cast<float> (static_cast<double> (static_cast<float> (products[n])) / sum);
     }
 
+    for (auto n = 0; n < numTaps; ++n)
+        tapLanes[n] = Lanes { kernel[0][n], kernel[1][n], kernel[2][n], 0.0f };
+
     for (auto& channel : history)
         for (auto& h : channel)
             h = 0.0f;

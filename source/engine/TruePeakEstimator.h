@@ -30,21 +30,16 @@ public:
 
             h[numTaps - 1] = samples[ch];
 
-            float phaseSums[numPhases];
+            // The three phases side by side in one vector: every lane still adds
+            // its taps one by one in tap order.
+            Lanes sums {};
 
-            for (auto k = 0; k < numPhases; ++k)
-            {
-                auto sum = 0.0f;
-
-                for (auto n = 0; n < numTaps; ++n)
-                    sum += kernel[k][n] * h[n];
-
-                phaseSums[k] = sum;
-            }
+            for (auto n = 0; n < numTaps; ++n)
+                sums = sums + tapLanes[n] * h[n];
 
             // a NaN candidate never replaces m
             const float candidates[] { std::abs (h[3]), std::abs (h[4]),
-                                       std::abs (phaseSums[0]), std::abs (phaseSums[1]), std::abs (phaseSums[2]) };
+                                       std::abs (sums[0]), std::abs (sums[1]), std::abs (sums[2]) };
 
             for (auto candidate : candidates)
                 if (m < candidate)
@@ -56,6 +51,10 @@ public:
 
     float kernel[numPhases][numTaps] {};
     float history[2][numTaps] {};
+
+private:
+    using Lanes = float __attribute__ ((vector_size (16)));
+    Lanes tapLanes[numTaps] {};   // tap n of phases 1, 2, 3 (and an unused lane)
 };
 
 } // namespace ondrel

@@ -1,0 +1,243 @@
+// Audio through the built module, driven as a host drives it: the dry path with the
+// power off, the host's bypass, the output ceiling under a hot programme and the
+// independence of the result from the host's block sizes.
+
+#include "HostTestSupport.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace ondrel;
+using namespace ondrel::test;
+
+namespace
+{
+
+const auto ceiling = (double) std::pow (10.0f, -0.015f);
+
+/** A fresh instance prepared for the rate and channel count, with the power set first so
+    that the crossfade starts settled; null (with a failure) when that is refused. */
+std::unique_ptr<host::PluginInstance> preparedInstance (double sampleRate, int numChannels, bool powerOn)
+{
+    auto plugin = makeInstance();
+
+    if (plugin == nullptr)
+        return {};
+
+    EXPECT_EQ (plugin->setState (stateWithPower (*plugin, powerOn)), kResultTrue);
+
+    if (! startProcessing (*plugin, sampleRate, numChannels))
+    {
+        ADD_FAILURE() << "the plug-in refused to start at " << sampleRate << " Hz";
+        return {};
+    }
+
+    return plugin;
+}
+
+std::string describe (double sampleRate, int numChannels)
+{
+    return std::to_string ((int) sampleRate) + " Hz, " + std::to_string (numChannels) + " channel(s)";
+}
+
+} // namespace
+
+//==============================================================================
+TEST (HostProcessing, PowerOffGivesTheInputDelayedByTheLatency)
+{
+    const std::pair<double, int> cases[] = { { 48000.0, 2 }, { 44100.0, 2 }, { 96000.0, 1 } };
+
+    for (const auto& [rate, numChannels] : cases)
+    {
+        SCOPED_TRACE (describe (rate, numChannels));
+        auto plugin = preparedInstance (rate, numChannels, false);
+        ASSERT_NE (plugin, nullptr);
+
+        const auto latency = (std::size_t) plugin->getLatencySamples();
+        const auto input = whiteNoise (numChannels, (int) rate / 2, 3.0f, 11);
+        const auto output = plugin->processBlocks (input, 480);
+        ASSERT_EQ (output.size(), input.size());
+
+        for (std::size_t ch = 0; ch < input.size(); ++ch)
+        {
+            EXPECT_TRUE (std::all_of (output[ch].begin(), output[ch].begin() + (long) latency, [] (float x) { return x == 0.0f; }));
+            EXPECT_TRUE (std::equal (output[ch].begin() + (long) latency, output[ch].end(), input[ch].begin()));
+        }
+    }
+}
+
+TEST (HostProcessing, DryPathIsDelayedByOneHundredSamplesAt48k)
+{
+    auto plugin = preparedInstance (48000.0, 2, false);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getLatencySamples(), 100u);
+
+    Channels impulse (2, std::vector<float> (512));
+    impulse[0][0] = 1.0f;
+    impulse[1][7] = -0.25f;
+    const auto output = plugin->processBlocks (impulse, 512);
+
+    EXPECT_EQ (output[0][100], 1.0f);
+    EXPECT_EQ (output[1][107], -0.25f);
+    EXPECT_EQ (std::count_if (output[0].begin(), output[0].end(), [] (float x) { return x != 0.0f; }), 1);
+    EXPECT_EQ (std::count_if (output[1].begin(), output[1].end(), [] (float x) { return x != 0.0f; }), 1);
+}
+
+TEST (HostProcessing, HostBypassPassesTheInputUnchangedWithoutDelay)
+{
+    for (const auto numChannels : { 2, 1 })
+    {
+        SCOPED_TRACE (numChannels);
+        auto plugin = preparedInstance (48000.0, numChannels, true);
+        ASSERT_NE (plugin, nullptr);
+
+        plugin->setParameter (bypassId, 1.0);
+        const auto input = whiteNoise (numChannels, 24000, 4.0f, 5);
+        const auto output = plugin->processBlocks (input, 333);
+
+        EXPECT_EQ (output, input);
+        EXPECT_EQ (plugin->getParamNormalized (bypassId), 1.0);
+    }
+}
+
+//==============================================================================
+/** The largest of the samples and of the points a quarter, a half and three quarters
+    of the way between them, interpolated by an 8-tap Hann-windowed sinc: the view of
+    the signal that the limiter's estimate has. */
+static double shortKernelPeak (const Channels& signal)
+{
+    constexpr auto pi = 3.141592653589793;
+    double kernel[3][8];
+
+    for (auto phase = 0; phase < 3; ++phase)
+    {
+        auto sum = 0.0;
+
+        for (auto n = 0; n < 8; ++n)
+        {
+            const auto x = (n - 3.25 - 0.25 * phase) * pi;
+            kernel[phase][n] = (std::cos (x / 4.5) + 1.0) * 0.5 * std::sin (x) / x;
+            sum += kernel[phase][n];
+        }
+
+        for (auto& tap : kernel[phase])
+            tap /= sum;
+    }
+
+    auto largest = 0.0;
+
+    for (const auto& channel : signal)
+    {
+        for (std::size_t n = 0; n + 8 <= channel.size(); ++n)
+        {
+            largest = std::max ({ largest, std::abs ((double) channel[n + 3]), std::abs ((double) channel[n + 4]) });
+
+            for (const auto& taps : kernel)
+            {
+                auto value = 0.0;
+
+                for (std::size_t k = 0; k < 8; ++k)
+                    value += taps[k] * channel[n + k];
+
+                largest = std::max (largest, std::abs (value));
+            }
+        }
+    }
+
+    return largest;
+}
+
+struct HotProgramme
+{
+    const char* name;
+    double sampleRate;
+    double overloadDb;         // peak level of the input above full scale
+    bool noise;                // white noise, else music-like material
+    double truePeakMarginDb;   // allowed excess of the metered true peak over -0.3 dBFS
+};
+
+void PrintTo (const HotProgramme& programme, std::ostream* stream)   { *stream << programme.name; }
+
+class HotProgrammeTest  : public ::testing::TestWithParam<HotProgramme> {};
+
+// Samples: the limiter holds every output sample to the ceiling; what may stand above
+// it is the 24-bit quantiser: dither below 1 step, rounding up to 1/2 step, and the
+// 9-tap noise shaper feeding back at most sum |c| = 21.39 times that 1.5-step error,
+// 33.6 steps in all (measured: about 10).
+//
+// True peak: the limiter sees inter-sample peaks through an 8-tap estimate whose
+// response falls away towards half the sample rate, while the meter here interpolates
+// with 48 taps per phase. Through the short kernel's eyes the output stays at -0.3 dBFS
+// within 0.01 dB. Music-like material, with little energy near half the sample rate,
+// meters at most -0.10 dBFS (48 kHz), -0.24 (44.1 kHz) and -0.30 (96 kHz): margin
+// 0.25 dB. White noise driven this hard has full energy up to half the sample rate and
+// meters at about +2.2 dBFS (+2.5 with 16 times oversampling): margin 3 dB.
+TEST_P (HotProgrammeTest, OutputStaysUnderTheCeiling)
+{
+    const auto& programme = GetParam();
+    auto plugin = preparedInstance (programme.sampleRate, 2, true);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto length = (int) (4.0 * programme.sampleRate);
+    const auto peak = (float) std::pow (10.0, programme.overloadDb / 20.0);
+    const auto input = programme.noise ? whiteNoise (2, length, peak, 1234)
+                                       : musicLike (2, length, programme.sampleRate, peak, 99);
+    const auto output = plugin->processBlocks (input, 512);
+    ASSERT_EQ (output.size(), 2u);
+
+    const auto step = std::ldexp (1.0, -23);
+    auto samplePeak = 0.0;
+
+    for (const auto& channel : output)
+        for (const auto sample : channel)
+            samplePeak = std::max (samplePeak, std::abs ((double) sample));
+
+    EXPECT_LE (samplePeak, ceiling + 33.6 * step);
+    EXPECT_GT (samplePeak, ceiling * 0.95) << "the programme was not limited hard";
+
+    const auto shortKernelDb = 20.0 * std::log10 (shortKernelPeak (output));
+    EXPECT_LE (shortKernelDb, -0.3 + 0.01);
+
+    const auto truePeakDb = TruePeakMeter().peakDb (output);
+    EXPECT_LE (truePeakDb, -0.3 + programme.truePeakMarginDb);
+
+    RecordProperty ("truePeakDb", std::to_string (truePeakDb));
+}
+
+INSTANTIATE_TEST_SUITE_P (HostProcessing, HotProgrammeTest,
+                          ::testing::Values (HotProgramme { "noise48k", 48000.0, 20.0, true,  3.0 },
+                                             HotProgramme { "noise44k", 44100.0, 12.0, true,  3.0 },
+                                             HotProgramme { "music48k", 48000.0, 16.0, false, 0.25 },
+                                             HotProgramme { "music44k", 44100.0, 20.0, false, 0.25 },
+                                             HotProgramme { "music96k", 96000.0, 12.0, false, 0.25 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+TEST (HostProcessing, BlockSizesDoNotChangeTheOutput)
+{
+    for (const auto rate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto input = musicLike (2, (int) (1.5 * rate), rate, 6.0f, 3);
+
+        auto fixed = preparedInstance (rate, 2, true);
+        auto varied = preparedInstance (rate, 2, true);
+        ASSERT_TRUE (fixed != nullptr && varied != nullptr);
+
+        std::mt19937 random (2024);
+        std::uniform_int_distribution<int> sizes (1, 2048);
+        const int leading[] = { 1, 1, 7, 2048, 333, 1 };
+        std::size_t calls = 0;
+
+        const auto reference = fixed->processBlocks (input, 512);
+        const auto result = varied->processBlocks (input, [&] { return calls < std::size (leading) ? leading[calls++] : sizes (random); });
+
+        ASSERT_EQ (result.size(), reference.size());
+
+        for (std::size_t ch = 0; ch < result.size(); ++ch)
+        {
+            const auto mismatch = std::mismatch (result[ch].begin(), result[ch].end(), reference[ch].begin());
+            EXPECT_EQ (mismatch.first, result[ch].end()) << "channel " << ch << " differs first at sample "
+                                                         << (mismatch.first - result[ch].begin());
+        }
+    }
+}

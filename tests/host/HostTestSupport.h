@@ -1,0 +1,226 @@
+// Shared pieces of the host tests: the loaded module, test signals and an
+// independent true-peak meter.
+
+#pragma once
+
+#include "Vst3TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+
+namespace ondrel::test
+{
+
+using host::Channels;
+
+constexpr Steinberg::Vst::ParamID powerId = 3551;
+constexpr Steinberg::Vst::ParamID bypassId = 1652125811;
+
+/** The freshly built bundle, loaded once per test process. */
+inline const host::Vst3Module& plugInModule()
+{
+    static host::Vst3Module module (ONDREL_VST3_BUNDLE_PATH);
+    return module;
+}
+
+/** A plug-in instance set up for processing; fails the calling test when the module is unusable. */
+inline std::unique_ptr<host::PluginInstance> makeInstance()
+{
+    const auto& module = plugInModule();
+    EXPECT_TRUE (module.isLoaded()) << module.getError();
+
+    if (! module.isLoaded())
+        return {};
+
+    auto instance = std::make_unique<host::PluginInstance> (module);
+    EXPECT_TRUE (instance->isValid());
+    return instance->isValid() ? std::move (instance) : nullptr;
+}
+
+/** Sets the rate, the arrangement for the channel count, and activates. */
+inline bool startProcessing (host::PluginInstance& plugin, double sampleRate, int numChannels, int maxBlockSize = 2048)
+{
+    const auto arrangement = numChannels == 1 ? Steinberg::Vst::SpeakerArr::kMono : Steinberg::Vst::SpeakerArr::kStereo;
+
+    return plugin.setBusArrangements (arrangement, arrangement) == Steinberg::kResultTrue
+        && plugin.setupProcessing (sampleRate, maxBlockSize) == Steinberg::kResultOk
+        && plugin.setActive (true) == Steinberg::kResultOk;
+}
+
+/** The component state with the power byte (offset 4) replaced. */
+inline std::vector<std::uint8_t> stateWithPower (const host::PluginInstance& plugin, bool on)
+{
+    auto state = plugin.getState();
+
+    if (state.size() > 4)
+        state[4] = on ? 1 : 0;
+
+    return state;
+}
+
+//==============================================================================
+inline Channels whiteNoise (int numChannels, int length, float peak, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    Channels signal ((std::size_t) numChannels, std::vector<float> ((std::size_t) length));
+
+    for (auto& channel : signal)
+        for (auto& sample : channel)
+            sample = peak * uniform (random);
+
+    return signal;
+}
+
+/** Music-like material: a kick, a bass line and bright chords with harmonics, each note
+    with its own attack and decay, different per channel, scaled to the given peak. */
+inline Channels musicLike (int numChannels, int length, double sampleRate, float peak, unsigned seed)
+{
+    constexpr auto pi = 3.141592653589793;
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::vector<std::vector<double>> mix ((std::size_t) numChannels, std::vector<double> ((std::size_t) length));
+
+    const auto addNote = [&] (double startSeconds, double frequency, double amplitude, double decaySeconds, int partials)
+    {
+        const auto start = (int) (startSeconds * sampleRate);
+        const auto attack = 0.004 * sampleRate;
+        const auto end = std::min (length, start + (int) (6.0 * decaySeconds * sampleRate));
+
+        for (std::size_t ch = 0; ch < mix.size(); ++ch)
+        {
+            const auto pan = 0.6 + 0.4 * unit (random);
+            const auto phase = 2.0 * pi * unit (random);
+
+            for (auto n = std::max (0, start); n < end; ++n)
+            {
+                const auto t = (n - start) / sampleRate;
+                const auto envelope = std::min (1.0, (n - start) / attack) * std::exp (-t / decaySeconds);
+                auto value = 0.0;
+
+                for (auto k = 1; k <= partials && k * frequency < 0.45 * sampleRate; ++k)
+                    value += std::sin (2.0 * pi * k * frequency * t + k * phase) / k;
+
+                mix[ch][(std::size_t) n] += amplitude * pan * envelope * value;
+            }
+        }
+    };
+
+    const auto seconds = length / sampleRate;
+    const double chordRoots[] = { 220.0, 261.63, 196.0, 246.94 };
+
+    for (auto beat = 0; beat * 0.25 < seconds; ++beat)
+    {
+        const auto time = beat * 0.25;
+
+        if (beat % 2 == 0)
+        {
+            addNote (time, 52.0, 1.0, 0.12, 2);                                   // kick
+            addNote (time, chordRoots[(beat / 8) % 4] / 4.0, 0.6, 0.4, 6);        // bass
+        }
+
+        const auto root = chordRoots[(beat / 8) % 4];
+
+        for (const auto ratio : { 1.0, 1.26, 1.5, 2.0 })
+            addNote (time + 0.01 * unit (random), root * ratio, 0.25, 0.3, 12);   // chord
+
+        addNote (time, 3000.0 + 6000.0 * unit (random), 0.15, 0.03, 3);          // hat
+    }
+
+    auto largest = 0.0;
+
+    for (const auto& channel : mix)
+        for (const auto sample : channel)
+            largest = std::max (largest, std::abs (sample));
+
+    Channels signal ((std::size_t) numChannels, std::vector<float> ((std::size_t) length));
+
+    for (std::size_t ch = 0; ch < mix.size(); ++ch)
+        for (std::size_t n = 0; n < mix[ch].size(); ++n)
+            signal[ch][n] = (float) (peak * mix[ch][n] / largest);
+
+    return signal;
+}
+
+//==============================================================================
+/** Four-times oversampling true-peak meter in double precision: a polyphase
+    Kaiser-windowed sinc interpolator with 48 taps per phase (192 in all) and the
+    original samples as the fourth phase, in the manner of ITU-R BS.1770-4 Annex 2
+    but with a longer filter. */
+class TruePeakMeter
+{
+public:
+    static constexpr int halfLength = 24;
+
+    TruePeakMeter()
+    {
+        constexpr auto pi = 3.141592653589793;
+        constexpr auto beta = 8.0;
+        const auto windowScale = std::cyl_bessel_i (0.0, beta);
+
+        for (auto phase = 1; phase < 4; ++phase)
+        {
+            auto& taps = kernel[(std::size_t) phase - 1];
+            auto sum = 0.0;
+
+            for (auto k = -halfLength + 1; k <= halfLength; ++k)
+            {
+                const auto t = k - phase / 4.0;                     // distance from the interpolated point
+                const auto sinc = std::sin (pi * t) / (pi * t);
+                const auto r = t / halfLength;
+                const auto window = std::cyl_bessel_i (0.0, beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / windowScale;
+                taps[(std::size_t) (k + halfLength - 1)] = sinc * window;
+                sum += sinc * window;
+            }
+
+            for (auto& tap : taps)
+                tap /= sum;
+        }
+    }
+
+    /** Largest magnitude over the samples and the three points between each pair. Points
+        whose kernel would reach past either end are left out: the cut edges of a test
+        signal are no part of the programme. */
+    double peak (const std::vector<float>& signal) const
+    {
+        const auto length = (int) signal.size();
+        auto largest = 0.0;
+
+        for (const auto sample : signal)
+            largest = std::max (largest, std::abs ((double) sample));
+
+        for (auto n = halfLength - 1; n + halfLength < length; ++n)
+        {
+            for (const auto& taps : kernel)
+            {
+                auto value = 0.0;
+
+                for (auto k = -halfLength + 1; k <= halfLength; ++k)
+                    value += taps[(std::size_t) (k + halfLength - 1)] * signal[(std::size_t) (n + k)];
+
+                largest = std::max (largest, std::abs (value));
+            }
+        }
+
+        return largest;
+    }
+
+    double peakDb (const Channels& signal) const
+    {
+        auto largest = 0.0;
+
+        for (const auto& channel : signal)
+            largest = std::max (largest, peak (channel));
+
+        return 20.0 * std::log10 (largest);
+    }
+
+private:
+    std::array<std::array<double, 2 * halfLength>, 3> kernel {};
+};
+
+} // namespace ondrel::test
