@@ -1,0 +1,547 @@
+// ondrel-render run as a program on real files: renders against the processor
+// (and the built plug-in), the dry path, the loudness report and refused input.
+
+#include "OndrelProcessor.h"
+
+#if ONDREL_RENDER_TESTS_WITH_VST3
+ #include "Vst3TestHost.h"
+#endif
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+namespace
+{
+
+/** Samples as 24-bit integers, [channel][sample]. */
+using IntChannels = std::vector<std::vector<int>>;
+
+constexpr double step24 = 1.0 / 8388608.0;
+
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+/** Runs ondrel-render; with stdoutOnly the child's stderr is discarded. */
+ToolRun runTool (const juce::StringArray& args, bool stdoutOnly = false)
+{
+    juce::StringArray command;
+    command.add (ONDREL_RENDER_PATH);
+    command.addArray (args);
+
+    juce::ChildProcess child;
+    ToolRun run;
+
+    if (! child.start (command, stdoutOnly ? juce::ChildProcess::wantStdOut
+                                           : juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "cannot start " << ONDREL_RENDER_PATH;
+        return run;
+    }
+
+    run.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    run.exitCode = (int) child.getExitCode();
+    return run;
+}
+
+std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& file)
+{
+    const auto ext = file.getFileExtension().toLowerCase();
+
+    if (ext == ".flac")
+        return std::make_unique<juce::FlacAudioFormat>();
+
+    if (ext == ".aiff")
+        return std::make_unique<juce::AiffAudioFormat>();
+
+    return std::make_unique<juce::WavAudioFormat>();
+}
+
+/** Writes 24-bit integer samples exactly (no float conversion on the way). */
+void writeInt24 (const juce::File& file, const IntChannels& samples, double sampleRate)
+{
+    file.deleteFile();
+    auto format = formatFor (file);
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), sampleRate, (unsigned int) samples.size(), 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+
+    std::vector<std::vector<int>> leftJustified;
+    std::vector<const int*> pointers;
+
+    for (const auto& channel : samples)
+    {
+        leftJustified.emplace_back();
+
+        for (auto v : channel)
+            leftJustified.back().push_back (v * 256);
+
+        pointers.push_back (leftJustified.back().data());
+    }
+
+    pointers.push_back (nullptr);
+    ASSERT_TRUE (writer->write (pointers.data(), (int) samples[0].size()));
+}
+
+struct AudioFile
+{
+    double sampleRate = 0.0;
+    unsigned int bitsPerSample = 0;
+    IntChannels samples;
+};
+
+/** Reads a PCM file back as 24-bit integers. */
+AudioFile readInt24 (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    AudioFile result;
+
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return result;
+    }
+
+    result.sampleRate = reader->sampleRate;
+    result.bitsPerSample = reader->bitsPerSample;
+    const auto length = (int) reader->lengthInSamples;
+    result.samples.assign (reader->numChannels, std::vector<int> ((size_t) length));
+
+    std::vector<int*> pointers;
+
+    for (auto& channel : result.samples)
+        pointers.push_back (channel.data());
+
+    reader->read (pointers.data(), (int) pointers.size(), 0, length, false);
+
+    for (auto& channel : result.samples)
+        for (auto& v : channel)
+            v /= 256;   // exact: the low byte of a 24-bit sample is zero
+
+    return result;
+}
+
+std::vector<std::vector<float>> toFloat (const IntChannels& samples)
+{
+    std::vector<std::vector<float>> result;
+
+    for (const auto& channel : samples)
+    {
+        result.emplace_back();
+
+        for (auto v : channel)
+            result.back().push_back ((float) (v * step24));
+    }
+
+    return result;
+}
+
+/** A hot programme with quiet and loud passages on the 24-bit grid: bursts of tones and noise. */
+IntChannels programme (int numChannels, int length, double sampleRate, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    IntChannels samples ((size_t) numChannels, std::vector<int> ((size_t) length));
+
+    for (auto n = 0; n < length; ++n)
+    {
+        const auto t = n / sampleRate;
+        const auto section = std::fmod (t, 1.0) < 0.5 ? 0.05 : 0.9;   // quiet, then loud
+        const auto beat = std::exp (-std::fmod (t, 0.25) / 0.04);
+
+        for (auto ch = 0; ch < numChannels; ++ch)
+        {
+            const auto x = section * (0.5 * beat * std::sin (2.0 * M_PI * 60.0 * t)
+                                      + 0.3 * std::sin (2.0 * M_PI * (220.0 + 110.0 * ch) * t)
+                                      + 0.2 * noise (random));
+            samples[(size_t) ch][(size_t) n] = (int) std::lround (juce::jlimit (-0.99, 0.99, x) * 8388608.0);
+        }
+    }
+
+    return samples;
+}
+
+/** The processor's aligned output for the input, driven with the tool's block size. */
+std::vector<std::vector<float>> processDirectly (const std::vector<std::vector<float>>& input, double sampleRate, int blockSize)
+{
+    const auto numChannels = (int) input.size();
+    const auto length = (int) input[0].size();
+
+    OndrelProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    EXPECT_TRUE (processor.setBusesLayout (layout));
+    processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
+    *processor.powerParam = true;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto latency = processor.getLatencySamples();
+    const auto total = length + latency;
+    juce::AudioBuffer<float> stream (numChannels, total);
+    stream.clear();
+
+    for (auto ch = 0; ch < numChannels; ++ch)
+        stream.copyFrom (ch, 0, input[(size_t) ch].data(), length);
+
+    juce::MidiBuffer midi;
+
+    for (auto start = 0; start < total; start += blockSize)
+    {
+        juce::AudioBuffer<float> block (stream.getArrayOfWritePointers(), numChannels, start, std::min (blockSize, total - start));
+        processor.processBlock (block, midi);
+    }
+
+    std::vector<std::vector<float>> output;
+
+    for (auto ch = 0; ch < numChannels; ++ch)
+        output.emplace_back (stream.getReadPointer (ch) + latency, stream.getReadPointer (ch) + total);
+
+    return output;
+}
+
+/** Index of the first sample where the file differs from the float samples (taken as k * 2^-23), or -1. */
+long firstDifference (const IntChannels& file, const std::vector<std::vector<float>>& expected)
+{
+    for (size_t ch = 0; ch < file.size(); ++ch)
+        for (size_t n = 0; n < file[ch].size(); ++n)
+            if ((double) file[ch][n] != (double) expected[ch][n] * 8388608.0)
+                return (long) n;
+
+    return -1;
+}
+
+class RenderTest  : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("ondrel-render-test", "", false);
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::String path (const juce::String& name) const { return file (name).getFullPathName(); }
+
+    juce::File folder;
+};
+
+} // namespace
+
+//==============================================================================
+TEST_F (RenderTest, PowerOnWritesTheProcessorOutputExactly)
+{
+    struct Case { int channels; double rate; const char* output; int block; };
+    const Case cases[] { { 2, 48000.0, "out.wav", 512 }, { 1, 44100.0, "out.flac", 100 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " ch, " + juce::String (c.rate) + " Hz -> " + c.output);
+
+        const auto input = programme (c.channels, (int) c.rate, c.rate, 7);
+        writeInt24 (file ("in.wav"), input, c.rate);
+
+        const auto run = runTool ({ path ("in.wav"), path (c.output), "--block", juce::String (c.block), "--quiet", "--force" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.isEmpty()) << run.output;
+
+        const auto written = readInt24 (file (c.output));
+        EXPECT_EQ (written.sampleRate, c.rate);
+        EXPECT_EQ (written.bitsPerSample, 24u);
+        ASSERT_EQ (written.samples.size(), input.size());
+        ASSERT_EQ (written.samples[0].size(), input[0].size());
+
+        const auto expected = processDirectly (toFloat (input), c.rate, c.block);
+
+        for (const auto& channel : expected)
+            for (auto x : channel)
+                ASSERT_EQ (std::fmod ((double) x * 8388608.0, 1.0), 0.0) << "processor output off the 24-bit grid";
+
+        EXPECT_EQ (firstDifference (written.samples, expected), -1);
+
+        // the limiter had work to do, so this compares more than a gain
+        const auto peak = std::max_element (written.samples[0].begin(), written.samples[0].end());
+        EXPECT_GT (*peak, 8388608 / 2);
+    }
+}
+
+#if ONDREL_RENDER_TESTS_WITH_VST3
+TEST_F (RenderTest, PowerOnMatchesTheBuiltPlugIn)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto input = programme (2, (int) rate, rate, 3);
+    writeInt24 (file ("in.wav"), input, rate);
+
+    const auto run = runTool ({ path ("in.wav"), path ("out.wav"), "--quiet" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto written = readInt24 (file ("out.wav"));
+
+    ondrel::host::Vst3Module module (ONDREL_VST3_BUNDLE_PATH);
+    ASSERT_TRUE (module.isLoaded()) << module.getError();
+    ondrel::host::PluginInstance plugin (module);
+    ASSERT_TRUE (plugin.isValid());
+    ASSERT_EQ (plugin.setBusArrangements (Steinberg::Vst::SpeakerArr::kStereo, Steinberg::Vst::SpeakerArr::kStereo),
+               Steinberg::kResultTrue);
+    ASSERT_EQ (plugin.setupProcessing (rate, blockSize), Steinberg::kResultOk);
+    ASSERT_EQ (plugin.setActive (true), Steinberg::kResultOk);
+
+    const auto latency = (size_t) plugin.getLatencySamples();
+    auto padded = toFloat (input);
+
+    for (auto& channel : padded)
+        channel.resize (channel.size() + latency, 0.0f);
+
+    auto output = plugin.processBlocks (padded, blockSize);
+
+    for (auto& channel : output)
+        channel.erase (channel.begin(), channel.begin() + (long) latency);
+
+    ASSERT_EQ (output[0].size(), written.samples[0].size());
+    EXPECT_EQ (firstDifference (written.samples, output), -1);
+    plugin.setActive (false);
+}
+#endif
+
+TEST_F (RenderTest, PowerOffReproducesTheInputSampleForSample)
+{
+    // Left: one impulse at a known position; right: 24-bit noise over the whole range.
+    constexpr int length = 20000, impulseAt = 1234, impulse = 6291456;   // 0.75
+    std::mt19937 random (5);
+    std::uniform_int_distribution<int> any (-8388608, 8388607);
+    IntChannels input (2, std::vector<int> (length));
+    input[0][impulseAt] = impulse;
+
+    for (auto& v : input[1])
+        v = any (random);
+
+    input[1][10] = 8388607;
+    input[1][11] = -8388608;
+
+    for (const auto* names : { "in.wav>out.wav", "in.aiff>out.flac", "in.flac>out.wav" })
+    {
+        const auto inName = juce::String (names).upToFirstOccurrenceOf (">", false, false);
+        const auto outName = juce::String (names).fromFirstOccurrenceOf (">", false, false);
+        SCOPED_TRACE (names);
+
+        writeInt24 (file (inName), input, 44100.0);
+        const auto run = runTool ({ "--power", "off", path (inName), path (outName), "--quiet", "--force" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto written = readInt24 (file (outName));
+        ASSERT_EQ (written.samples.size(), 2u);
+        ASSERT_EQ (written.samples[0].size(), (size_t) length);
+        EXPECT_EQ (written.sampleRate, 44100.0);
+
+        const auto& left = written.samples[0];
+        EXPECT_EQ (std::find_if (left.begin(), left.end(), [] (int v) { return v != 0; }) - left.begin(), impulseAt);
+        EXPECT_EQ (left[impulseAt], impulse);
+        EXPECT_EQ (written.samples, input);
+    }
+}
+
+TEST_F (RenderTest, OggVorbisInputIsDecodedAndRoundedTo24Bits)
+{
+    constexpr double rate = 44100.0;
+    const auto input = toFloat (programme (2, 22050, rate, 9));
+
+    {
+        juce::OggVorbisAudioFormat ogg;
+        auto stream = std::make_unique<juce::FileOutputStream> (file ("in.ogg"));
+        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (stream.get(), rate, 2, 16, {}, 5));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        const float* channels[] { input[0].data(), input[1].data(), nullptr };
+        ASSERT_TRUE (writer->writeFromFloatArrays (channels, 2, (int) input[0].size()));
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file ("in.ogg")));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> decoded (2, (int) reader->lengthInSamples);
+    reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
+
+    const auto run = runTool ({ path ("in.ogg"), path ("out.wav"), "--power", "off", "--quiet" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto written = readInt24 (file ("out.wav"));
+    ASSERT_EQ ((int) written.samples[0].size(), decoded.getNumSamples());
+
+    for (auto ch = 0; ch < 2; ++ch)
+        for (auto n = 0; n < decoded.getNumSamples(); ++n)
+            ASSERT_EQ (written.samples[(size_t) ch][(size_t) n],
+                       (int) juce::jlimit (-8388608.0, 8388607.0, std::round (decoded.getSample (ch, n) * 8388608.0)))
+                << "channel " << ch << ", sample " << n;
+}
+
+TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
+{
+    // EBU Tech 3341 case 1: a 1 kHz sine of -23 dBFS peak in both channels reads -23.0 LUFS.
+    constexpr double rate = 48000.0;
+    constexpr int length = 10 * 48000;
+    const auto amplitude = std::pow (10.0, -23.0 / 20.0);
+    IntChannels sine (2, std::vector<int> (length));
+
+    for (auto n = 0; n < length; ++n)
+        sine[0][(size_t) n] = sine[1][(size_t) n] = (int) std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * n / rate) * 8388608.0);
+
+    writeInt24 (file ("sine.wav"), sine, rate);
+    const auto run = runTool ({ path ("sine.wav"), path ("out.wav"), "--power", "off", "--json" }, true);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto report = juce::JSON::parse (run.output);
+    ASSERT_TRUE (report.isObject()) << run.output;
+    EXPECT_EQ (report["input"].toString(), path ("sine.wav"));
+    EXPECT_EQ (report["output"].toString(), path ("out.wav"));
+    EXPECT_EQ ((double) report["sampleRate"], rate);
+    EXPECT_EQ ((int) report["channels"], 2);
+    EXPECT_EQ ((int) report["lengthSamples"], length);
+    EXPECT_FALSE ((bool) report["power"]);
+    EXPECT_EQ ((int) report["blockSize"], 512);
+    EXPECT_EQ ((int) report["latencySamples"], 100);
+    EXPECT_TRUE (report["levelerGainDb"].isDouble() || report["levelerGainDb"].isInt());
+    EXPECT_TRUE (report["limiterReductionMaxDb"].isDouble() || report["limiterReductionMaxDb"].isInt());
+
+    for (const auto* side : { "input", "output" })
+    {
+        SCOPED_TRACE (side);
+        const auto loudness = report["loudness"][side];
+        EXPECT_NEAR ((double) loudness["integratedLufs"], -23.0, 0.1);
+        EXPECT_NEAR ((double) loudness["loudnessRangeLu"], 0.0, 0.1);
+        EXPECT_NEAR ((double) loudness["samplePeakDbfs"], -23.0, 0.05);
+        EXPECT_NEAR ((double) loudness["truePeakDbtp"], -23.0, 0.1);
+    }
+}
+
+TEST_F (RenderTest, SilenceReportsMinusInfinity)
+{
+    writeInt24 (file ("silence.wav"), IntChannels (2, std::vector<int> (48000)), 48000.0);
+
+    const auto json = runTool ({ path ("silence.wav"), path ("a.wav"), "--power", "off", "--json" }, true);
+    ASSERT_EQ (json.exitCode, 0) << json.output;
+    const auto input = juce::JSON::parse (json.output)["loudness"]["input"];
+    ASSERT_TRUE (input.isObject()) << json.output;
+    EXPECT_TRUE (input.getDynamicObject()->hasProperty ("integratedLufs"));
+    EXPECT_TRUE (input["integratedLufs"].isVoid());
+    EXPECT_TRUE (input["samplePeakDbfs"].isVoid());
+
+    const auto text = runTool ({ path ("silence.wav"), path ("b.wav"), "--power", "off" }, true);
+    ASSERT_EQ (text.exitCode, 0) << text.output;
+    EXPECT_TRUE (text.output.contains ("-inf LUFS")) << text.output;
+}
+
+TEST_F (RenderTest, DemoProgrammeRendersWithReportAndPlot)
+{
+    const auto run = runTool ({ "--demo", path ("demo.flac"), "--plot", path ("demo.png"), "--json" }, true);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto report = juce::JSON::parse (run.output);
+    ASSERT_TRUE (report.isObject()) << run.output;
+    EXPECT_EQ ((double) report["sampleRate"], 44100.0);
+    EXPECT_EQ ((int) report["channels"], 2);
+    EXPECT_GE ((double) report["durationSeconds"], 20.0);
+    EXPECT_LE ((double) report["durationSeconds"], 30.0);
+    EXPECT_TRUE ((bool) report["power"]);
+    EXPECT_GT ((double) report["loudness"]["output"]["integratedLufs"], (double) report["loudness"]["input"]["integratedLufs"]);
+    EXPECT_GT ((double) report["limiterReductionMaxDb"], 0.0);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file ("demo.flac")));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ ((double) reader->lengthInSamples, (double) report["lengthSamples"]);
+
+    const auto plot = juce::ImageFileFormat::loadFrom (file ("demo.png"));
+    ASSERT_TRUE (plot.isValid());
+    EXPECT_GT (plot.getWidth(), plot.getHeight());
+}
+
+TEST_F (RenderTest, RefusedInputLeavesEveryFileIntact)
+{
+    const IntChannels shortStereo (2, std::vector<int> (4800, 1000));
+    writeInt24 (file ("good.wav"), shortStereo, 48000.0);
+    writeInt24 (file ("three.wav"), IntChannels (3, std::vector<int> (4800, 1000)), 48000.0);
+    ASSERT_TRUE (file ("notaudio.wav").replaceWithText ("this is not audio\n"));
+    ASSERT_TRUE (file ("out.wav").replaceWithText ("an earlier render\n"));
+    ASSERT_TRUE (file ("plot.png").replaceWithText ("an earlier plot\n"));
+    ASSERT_TRUE (file ("sub").createDirectory());
+    ASSERT_TRUE (file ("good.wav").createSymbolicLink (file ("link.wav"), true));
+
+    struct Case { juce::StringArray args; const char* message; };
+    const Case cases[] {
+        { { path ("missing.wav"), path ("new.wav") },                  "no such file" },
+        { { path ("notaudio.wav"), path ("new.wav") },                 "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
+        { { path ("three.wav"), path ("new.wav") },                    "3 channels" },
+        { { path ("good.wav"), path ("new.mp3") },                     "must end in .wav or .flac" },
+        { { path ("good.wav"), path ("out.wav") },                     "exists (use --force" },
+        { { path ("good.wav"), path ("new.wav"), "--plot", path ("plot.png") }, "exists (use --force" },
+        { { path ("good.wav"), path ("sub") + "/../good.wav", "--force" }, "is the input file" },
+        { { path ("good.wav"), path ("link.wav"), "--force" },         "is the input file" },
+        { { path ("good.wav"), path ("nowhere/new.wav") },             "does not exist" },
+        { { path ("good.wav"), path ("new.wav"), "--block", "0" },     "--block takes" },
+        { { path ("good.wav"), path ("new.wav"), "--power", "maybe" }, "--power takes on or off" },
+        { { path ("good.wav"), path ("new.wav"), "--plot", path ("p.jpg") }, "must end in .png" },
+        { { path ("good.wav"), path ("new.wav"), "--loud" },           "unknown option --loud" },
+        { { path ("good.wav") },                                       "missing output file" },
+        { { "--demo" },                                                "--demo needs an output file" },
+    };
+
+    auto snapshot = [this]
+    {
+        std::map<juce::String, juce::MemoryBlock> contents;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        {
+            juce::MemoryBlock bytes;
+            entry.getFile().loadFileAsData (bytes);
+            contents[entry.getFile().getFullPathName()] = bytes;
+        }
+
+        return contents;
+    };
+
+    const auto before = snapshot();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto run = runTool (c.args);
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.startsWith ("ondrel-render: ")) << run.output;
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
+        EXPECT_TRUE (snapshot() == before) << "a file in the folder was created or changed";
+    }
+
+    // --force is what it takes
+    const auto forced = runTool ({ path ("good.wav"), path ("out.wav"), "--force", "--quiet" });
+    EXPECT_EQ (forced.exitCode, 0) << forced.output;
+    EXPECT_EQ (readInt24 (file ("out.wav")).samples[0].size(), shortStereo[0].size());
+}
+
+TEST (RenderCommand, HelpPrintsUsage)
+{
+    const auto run = runTool ({ "--help" });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_TRUE (run.output.startsWith ("usage: ondrel-render")) << run.output;
+    EXPECT_TRUE (run.output.contains ("--demo OUT"));
+}

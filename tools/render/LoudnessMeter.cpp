@@ -1,0 +1,112 @@
+#include "LoudnessMeter.h"
+
+#include <ebur128.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ondrel::render
+{
+
+namespace
+{
+    constexpr int chunkFrames = 4096;
+
+    double toDecibels (double linear) noexcept
+    {
+        return linear > 0.0 ? 20.0 * std::log10 (linear) : -HUGE_VAL;
+    }
+}
+
+void LoudnessMeter::StateDeleter::operator() (ebur128_state* s) const noexcept
+{
+    ebur128_destroy (&s);
+}
+
+LoudnessMeter::LoudnessMeter (int channels, double sampleRate)
+    : numChannels (channels),
+      hopLength (std::max (1, juce::roundToInt (sampleRate * hopSeconds))),
+      samplesToNextHop (hopLength)
+{
+    const auto rate = juce::roundToInt (sampleRate);
+
+    if (channels < 1 || rate < 1 || std::abs (sampleRate - rate) > 1.0e-6)
+        return;
+
+    state.reset (ebur128_init ((unsigned int) channels, (unsigned long) rate,
+                               EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK));
+    interleaved.resize ((size_t) (chunkFrames * channels));
+}
+
+LoudnessMeter::~LoudnessMeter() = default;
+
+void LoudnessMeter::add (const float* const* channels, int startSample, int numSamples)
+{
+    if (state == nullptr)
+        return;
+
+    // Feed in pieces that end on hop boundaries so the short-term value can be
+    // taken exactly every hop.
+    while (numSamples > 0)
+    {
+        const auto frames = std::min ({ numSamples, chunkFrames, samplesToNextHop });
+
+        for (auto ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* src = channels[ch] + startSample;
+
+            for (auto i = 0; i < frames; ++i)
+                interleaved[(size_t) (i * numChannels + ch)] = src[i];
+        }
+
+        ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) frames);
+
+        startSample += frames;
+        numSamples -= frames;
+        samplesToNextHop -= frames;
+
+        if (samplesToNextHop == 0)
+        {
+            double loudness = -HUGE_VAL;
+
+            if (ebur128_loudness_shortterm (state.get(), &loudness) != EBUR128_SUCCESS)
+                loudness = -HUGE_VAL;
+
+            shortTerm.push_back ((float) loudness);
+            samplesToNextHop = hopLength;
+        }
+    }
+}
+
+LoudnessSummary LoudnessMeter::summary() const
+{
+    LoudnessSummary s;
+
+    if (state == nullptr)
+        return s;
+
+    double value = 0.0;
+
+    if (ebur128_loudness_global (state.get(), &value) == EBUR128_SUCCESS)
+        s.integratedLufs = value;
+
+    if (ebur128_loudness_range (state.get(), &value) == EBUR128_SUCCESS)
+        s.loudnessRangeLu = value;
+
+    double samplePeak = 0.0, truePeak = 0.0;
+
+    for (auto ch = 0; ch < numChannels; ++ch)
+    {
+        if (ebur128_sample_peak (state.get(), (unsigned int) ch, &value) == EBUR128_SUCCESS)
+            samplePeak = std::max (samplePeak, value);
+
+        if (ebur128_true_peak (state.get(), (unsigned int) ch, &value) == EBUR128_SUCCESS)
+            truePeak = std::max (truePeak, value);
+    }
+
+    s.samplePeakDbfs = toDecibels (samplePeak);
+    s.truePeakDbtp = toDecibels (truePeak);
+    return s;
+}
+
+} // namespace ondrel::render

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <ebur128.h>
+
+#include <memory>
+#include <vector>
+
+namespace ondrel::render
+{
+
+/** Loudness figures of one signal; -inf where the signal is silent. */
+struct LoudnessSummary
+{
+    double integratedLufs = -HUGE_VAL;
+    double loudnessRangeLu = 0.0;
+    double samplePeakDbfs = -HUGE_VAL;
+    double truePeakDbtp = -HUGE_VAL;
+};
+
+/** EBU R 128 meter (libebur128) that also keeps the short-term loudness
+    (3 s window) every hop, for plotting.
+*/
+class LoudnessMeter
+{
+public:
+    static constexpr double hopSeconds = 0.1;
+
+    LoudnessMeter (int numChannels, double sampleRate);
+    ~LoudnessMeter();
+
+    /** False when libebur128 refused the channel count or sample rate. */
+    bool isValid() const noexcept { return state != nullptr; }
+
+    void add (const float* const* channels, int startSample, int numSamples);
+
+    LoudnessSummary summary() const;
+
+    /** Short-term loudness in LUFS at the end of each hop (-inf for silence). */
+    const std::vector<float>& shortTermHistory() const noexcept { return shortTerm; }
+
+private:
+    struct StateDeleter { void operator() (ebur128_state*) const noexcept; };
+
+    std::unique_ptr<ebur128_state, StateDeleter> state;
+    int numChannels;
+    int hopLength;
+    int samplesToNextHop;
+    std::vector<float> interleaved;
+    std::vector<float> shortTerm;
+
+    JUCE_DECLARE_NON_COPYABLE (LoudnessMeter)
+};
+
+} // namespace ondrel::render

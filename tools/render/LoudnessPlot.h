@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Renderer.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace ondrel::render
+{
+
+/** Draws input and output short-term loudness and the limiter's gain
+    reduction over time, in the colours of the front panel.
+*/
+juce::Image drawLoudnessPlot (const RenderResult&, const juce::String& title);
+
+/** Encodes the image as PNG; false on failure. */
+bool writePng (const juce::Image&, juce::OutputStream&);
+
+} // namespace ondrel::render

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "LoudnessMeter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace ondrel::render
+{
+
+/** Where the samples to render come from: a file reader or a generated buffer. */
+struct SampleSource
+{
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+    juce::int64 lengthInSamples = 0;
+
+    /** Fills dest[0 .. numSamples) of every channel with the source from startSample on. */
+    std::function<bool (juce::AudioBuffer<float>& dest, juce::int64 startSample, int numSamples)> read;
+
+    static SampleSource fromReader (juce::AudioFormatReader&);
+    static SampleSource fromBuffer (const juce::AudioBuffer<float>&, double sampleRate);
+};
+
+struct RenderOptions
+{
+    bool powerOn = true;
+    int blockSize = 512;
+
+    /** Called after every block with the number of output samples written so far. */
+    std::function<void (juce::int64 done, juce::int64 total)> progress;
+
+    /** Set from another thread or a signal handler to stop the render. */
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+struct RenderResult
+{
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::int64 lengthInSamples = 0;
+    int latencySamples = 0;
+    int blockSize = 0;
+    bool powerOn = true;
+
+    LoudnessSummary input, output;
+    std::vector<float> inputShortTerm, outputShortTerm;   // LUFS every LoudnessMeter::hopSeconds
+
+    float levelerGainDb = 0.0f;                           // after the last block
+    float maxLimiterReductionDb = 0.0f;                   // deepest over the whole render
+    std::vector<float> limiterReductionPerBlock;          // dB, one value per processed block
+};
+
+/** Converts a float sample to a 24-bit integer, exact for multiples of 2^-23. */
+int toInt24 (float sample) noexcept;
+
+/** Writes the samples as 24-bit integers (no float conversion by the writer). */
+bool writeAsInt24 (juce::AudioFormatWriter&, const float* const* channels, int numChannels,
+                   int startSample, int numSamples);
+
+/** Runs the processor over the source as a host would, removes the latency so
+    the output lines up with the input, writes it as 24-bit PCM and measures both.
+    Returns an error message, or an empty string on success.
+*/
+juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
+                     const RenderOptions& options, RenderResult& result);
+
+} // namespace ondrel::render
