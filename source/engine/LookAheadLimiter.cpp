@@ -5,13 +5,13 @@
 namespace ondrel
 {
 
-void SlidingMinimum::prepare (int size)
+void SlidingMinimum::prepare (int windowSize)
 {
-    windowSize = static_cast<uint64_t> (size);
-    entries.assign (static_cast<std::size_t> (size), Entry { 1.0f, 0 });
-    head = 0;
-    count = 0;
-    nextIndex = 0;
+    size = windowSize;
+    block.assign (static_cast<size_t> (size), 1.0f);
+    previousSuffix.assign (static_cast<size_t> (size), 1.0f);
+    position = 0;
+    runningMinimum = 1.0f;
 }
 
 void LookAheadLimiter::prepare (double sampleRate)

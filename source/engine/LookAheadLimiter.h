@@ -7,9 +7,11 @@
 namespace ondrel
 {
 
-/** Minimum of the last `size` values pushed (and of 1.0, the window's fill value).
-    A monotonic queue gives the same minimum as scanning the whole window, in O(1)
-    amortised time per value.
+/** Minimum of the last `size` values pushed and of 1.0, the window's fill value:
+    the same as scanning the whole window, at a constant cost per value. The
+    stream is cut into blocks of the window's size; a window then covers the end
+    of the previous block (its suffix minima, worked out once when the block is
+    complete) and the start of the current one (a running minimum).
 */
 class SlidingMinimum
 {
@@ -18,35 +20,44 @@ public:
 
     float push (float value) noexcept
     {
-        const auto index = nextIndex++;
+        const auto offset = position;
+        block[offset] = value;
+        runningMinimum = value < runningMinimum ? value : runningMinimum;
 
-        if (count > 0 && entries[head].index + windowSize <= index)
-            popFront();
+        auto minimum = runningMinimum;
 
-        while (count > 0 && ! (entries[last()].value < value))
-            --count;
+        if (++position < size)
+        {
+            const auto tail = previousSuffix[position];
+            minimum = tail < minimum ? tail : minimum;
+        }
+        else
+        {
+            finishBlock();
+        }
 
-        entries[wrap (head + count)] = { value, index };
-        ++count;
-
-        const auto front = entries[head].value;
-        return front < 1.0f ? front : 1.0f;
+        return minimum < 1.0f ? minimum : 1.0f;
     }
 
 private:
-    struct Entry
+    void finishBlock() noexcept
     {
-        float value;
-        uint64_t index;
-    };
+        auto suffix = block[size - 1];
+        previousSuffix[size - 1] = suffix;
 
-    std::size_t wrap (std::size_t position) const noexcept { return position >= entries.size() ? position - entries.size() : position; }
-    std::size_t last() const noexcept { return wrap (head + count - 1); }
-    void popFront() noexcept { head = wrap (head + 1); --count; }
+        for (auto i = size - 1; --i >= 0;)
+        {
+            suffix = block[i] < suffix ? block[i] : suffix;
+            previousSuffix[i] = suffix;
+        }
 
-    std::vector<Entry> entries;
-    uint64_t windowSize = 1, nextIndex = 0;
-    std::size_t head = 0, count = 0;
+        position = 0;
+        runningMinimum = 1.0f;
+    }
+
+    std::vector<float> block, previousSuffix;
+    int size = 1, position = 0;
+    float runningMinimum = 1.0f;
 };
 
 /** 2 ms look-ahead limiter on the true-peak estimate: window minimum, instant

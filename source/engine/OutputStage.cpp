@@ -1,6 +1,7 @@
 #include "OutputStage.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ondrel
 {
@@ -12,17 +13,17 @@ void OutputStage::prepare (double sampleRate, bool powerOn) noexcept
 
     if (sampleRate < 50000.0)
     {
-        static constexpr double shaping[maxOrder] { 2.412, -3.37, 3.937, -4.174, 3.353, -2.205, 1.281, -0.569, 0.0847 };
+        static constexpr double shaping[shapingTaps] { 2.412, -3.37, 3.937, -4.174, 3.353, -2.205, 1.281, -0.569, 0.0847 };
         std::copy (std::begin (shaping), std::end (shaping), std::begin (noiseShapingCoefficients));
-        noiseShapingOrder = maxOrder;
+        noiseShapingOrder = shapingTaps;
     }
     else
     {
         noiseShapingOrder = 0;
     }
 
-    for (auto& channel : errorHistory)
-        std::fill (std::begin (channel), std::end (channel), 0.0);
+    for (auto& row : errorHistory)
+        std::fill (std::begin (row), std::end (row), 0.0);
 
     errorPosition[0] = errorPosition[1] = 0;
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace ondrel
 {
@@ -14,7 +15,7 @@ namespace ondrel
 class OutputStage
 {
 public:
-    static constexpr int maxOrder = 9;
+    static constexpr int shapingTaps = 9;
 
     void prepare (double sampleRate, bool powerOn) noexcept;
 
@@ -41,8 +42,11 @@ public:
     {
         if (crossfadeGain >= 1.0f)
         {
-            for (auto ch = 0; ch < numChannels; ++ch)
-                samples[ch] = quantise (ch, samples[ch]);
+            if (numChannels == 2 && noiseShapingOrder > 0 && errorPosition[0] == errorPosition[1])
+                quantiseShapedPair (samples);
+            else
+                for (auto ch = 0; ch < numChannels; ++ch)
+                    samples[ch] = quantise (ch, samples[ch]);
         }
         else
         {
@@ -77,27 +81,88 @@ public:
         if (noiseShapingOrder <= 0)
             return static_cast<float> (roundHalfAway ((d + x) * inverseStep) * q);
 
-        // errors are stored twice, so the taps read a contiguous run
-        const auto order = noiseShapingOrder;
+        // Shaping always uses all nine taps. The errors are stored twice, so the
+        // taps read a contiguous run.
         auto& position = errorPosition[ch];
-        const auto* errors = errorHistory[ch] + position;
+        const auto* errors = errorHistory[position];
         auto s = 0.0;
 
-        for (auto j = 0; j < order; ++j)
-            s += noiseShapingCoefficients[j] * errors[j];
+        for (auto j = 0; j < shapingTaps; ++j)
+            s += noiseShapingCoefficients[j] * errors[2 * j + ch];
 
         const auto u = x - s;
         const auto y = roundHalfAway ((d + u) * inverseStep) * q;
 
-        position = position == 0 ? order - 1 : position - 1;
-        errorHistory[ch][position] = errorHistory[ch][position + order] = y - u;
+        position = position == 0 ? shapingTaps - 1 : position - 1;
+        errorHistory[position][ch] = errorHistory[position + shapingTaps][ch] = y - u;
 
         return static_cast<float> (y);
     }
 
-    double noiseShapingCoefficients[maxOrder] {};
+    /** Both channels through the shaped quantiser side by side, for when their
+        error positions agree: each lane does exactly the arithmetic of quantise().
+    */
+    void quantiseShapedPair (float* samples) noexcept
+    {
+        using Pair = double __attribute__ ((vector_size (16)));
+        using Bits = uint64_t __attribute__ ((vector_size (16)));
+        using Whole = int32_t __attribute__ ((vector_size (8)));
+
+        const auto q = quantisationStep;
+        const auto r1 = ditherRandom.nextFloat(), r2 = ditherRandom.nextFloat();
+        const auto r3 = ditherRandom.nextFloat(), r4 = ditherRandom.nextFloat();
+        const Pair d { static_cast<double> ((r1 - r2) * q), static_cast<double> ((r3 - r4) * q) };
+        const Pair x { static_cast<double> (samples[0]), static_cast<double> (samples[1]) };
+
+        const auto position = errorPosition[0];
+        Pair s {};
+
+        for (auto j = 0; j < shapingTaps; ++j)
+        {
+            Pair errors;
+            std::memcpy (&errors, errorHistory[position + j], sizeof (errors));
+            s = s + noiseShapingCoefficients[j] * errors;
+        }
+
+        const auto u = x - s;
+        const auto v = (d + u) * inverseStep;
+
+        const Bits signBit { 0x8000000000000000ull, 0x8000000000000000ull };
+        const auto sign = __builtin_bit_cast (Bits, v) & signBit;
+        const auto magnitude = __builtin_bit_cast (Bits, v) & ~signBit;
+        const auto inRange = __builtin_bit_cast (Pair, magnitude) < 2147483647.0;
+
+        Pair rounded;
+
+        if (inRange[0] && inRange[1])
+        {
+            // trunc (v + copysign (0.49999999999999994, v)), then the sign of v
+            const auto half = 0.49999999999999994;
+            const auto halfBits = Bits {} + __builtin_bit_cast (uint64_t, half);
+            const auto towardZero = v + __builtin_bit_cast (Pair, halfBits | sign);
+            const auto truncated = __builtin_convertvector (__builtin_convertvector (towardZero, Whole), Pair);
+            rounded = __builtin_bit_cast (Pair, __builtin_bit_cast (Bits, truncated) | sign);
+        }
+        else
+        {
+            rounded = Pair { roundHalfAway (v[0]), roundHalfAway (v[1]) };
+        }
+
+        const auto y = rounded * static_cast<double> (q);
+        const auto error = y - u;
+
+        const auto next = position == 0 ? shapingTaps - 1 : position - 1;
+        std::memcpy (errorHistory[next], &error, sizeof (error));
+        std::memcpy (errorHistory[next + shapingTaps], &error, sizeof (error));
+        errorPosition[0] = errorPosition[1] = next;
+
+        samples[0] = static_cast<float> (y[0]);
+        samples[1] = static_cast<float> (y[1]);
+    }
+
+    double noiseShapingCoefficients[shapingTaps] {};
     int noiseShapingOrder = 0;
-    double errorHistory[2][2 * maxOrder] {};
+    double errorHistory[2 * shapingTaps][2] {};   // [i][channel], stored twice over
     int errorPosition[2] {};
     juce::Random ditherRandom { 24301 };
     float quantisationStep = 1.0f;

@@ -106,8 +106,36 @@ TEST (OutputStage, ShapedDitherBelowFiftyKilohertz)
     // channel 1's history was not touched by a mono stream
     EXPECT_EQ (stage.errorPosition[1], 0);
 
-    for (auto e : stage.errorHistory[1])
-        EXPECT_EQ (e, 0.0);
+    for (const auto& row : stage.errorHistory)
+        EXPECT_EQ (row[1], 0.0);
+}
+
+TEST (OutputStage, StereoShapingMatchesChannelByChannel)
+{
+    // The stereo path runs both channels side by side; it must give what the
+    // channel-by-channel quantiser gives, also after a mono stretch has moved the
+    // two error positions apart and for samples far outside the usual range.
+    OutputStage stereo, reference;
+    stereo.prepare (44100.0, true);
+    reference.prepare (44100.0, true);
+    juce::Random signal (3);
+
+    for (auto n = 0; n < 20000; ++n)
+    {
+        const auto mono = n >= 5000 && n < 5003;
+        const auto scale = n % 1000 == 7 ? 1.0e6f : 1.0f;
+        float a[2] { (signal.nextFloat() - 0.5f) * scale, (signal.nextFloat() - 0.5f) * scale };
+        float b[2] { a[0], a[1] };
+        const auto channels = mono ? 1 : 2;
+
+        stereo.process (a, a, channels);
+
+        for (auto ch = 0; ch < channels; ++ch)
+            b[ch] = reference.quantise (ch, b[ch]);
+
+        ASSERT_EQ (a[0], b[0]) << n;
+        ASSERT_EQ (a[1], b[1]) << n;
+    }
 }
 
 TEST (OutputStage, NoiseShapingResponse)
