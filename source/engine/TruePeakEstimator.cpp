@@ -9,13 +9,13 @@ void TruePeakEstimator::prepare() noexcept
 
     for (auto k = 1; k <= numPhases; ++k)
     {
-        const auto position = k * 0.25 + 3.0;
+        const auto point = k * 0.25 + 3.0;
         double products[numTaps];
         auto sum = 0.0;
 
         for (auto n = 0; n < numTaps; ++n)
         {
-            const auto t = n - position;
+            const auto t = n - point;
             const auto x = t * pi;
             const auto sinc = std::abs (t) < 1e-9 ? 1.0 : std::sin (x) / x;
             const auto window = (std::cos (x / 4.5) + 1.0) * 0.5;
@@ -34,7 +34,9 @@ void TruePeakEstimator::prepare() noexcept
 
     for (auto& channel : history)
         for (auto& h : channel)
-            h = 0.0f;
+            h = Lanes {};
+
+    position[0] = position[1] = 0;
 }
 
 } // namespace ondrel

@@ -23,12 +23,13 @@ public:
 
         for (auto ch = 0; ch < numChannels; ++ch)
         {
-            auto* h = history[ch];
-
-            for (auto i = 0; i < numTaps - 1; ++i)
-                h[i] = h[i + 1];
-
-            h[numTaps - 1] = samples[ch];
+            // The history is a ring stored twice over, so h[0..7] is always a
+            // contiguous run; each sample is kept in all lanes, ready to multiply.
+            auto& oldest = position[ch];
+            const auto incoming = Lanes {} + samples[ch];
+            history[ch][oldest] = history[ch][oldest + numTaps] = incoming;
+            oldest = oldest == numTaps - 1 ? 0 : oldest + 1;
+            const auto* h = history[ch] + oldest;
 
             // The three phases side by side in one vector: every lane still adds
             // its taps one by one in tap order.
@@ -38,7 +39,7 @@ public:
                 sums = sums + tapLanes[n] * h[n];
 
             // a NaN candidate never replaces m
-            const float candidates[] { std::abs (h[3]), std::abs (h[4]),
+            const float candidates[] { std::abs (h[3][0]), std::abs (h[4][0]),
                                        std::abs (sums[0]), std::abs (sums[1]), std::abs (sums[2]) };
 
             for (auto candidate : candidates)
@@ -49,12 +50,17 @@ public:
         return m;
     }
 
+    /** Entry n of a channel's history: 0 the oldest, 7 the newest sample. */
+    float historySample (int channel, int n) const noexcept { return history[channel][position[channel] + n][0]; }
+
     float kernel[numPhases][numTaps] {};
-    float history[2][numTaps] {};
 
 private:
     using Lanes = float __attribute__ ((vector_size (16)));
+
     Lanes tapLanes[numTaps] {};   // tap n of phases 1, 2, 3 (and an unused lane)
+    Lanes history[2][2 * numTaps] {};
+    int position[2] {};
 };
 
 } // namespace ondrel

@@ -55,9 +55,7 @@ TEST (TruePeakEstimator, QuarterRateSine)
     for (auto n = 8; n < 16; ++n)
     {
         const auto e = push (estimator, pattern[n % 4], 0.0f);
-        const auto& h = estimator.history[0];
-
-        if ((h[3] > 0) != (h[4] > 0))
+        if ((estimator.historySample (0, 3) > 0) != (estimator.historySample (0, 4) > 0))
             EXPECT_EQ (e, 0.70710677f);
         else
             EXPECT_NEAR (e, 1.01f, 0.005f);
@@ -101,8 +99,8 @@ TEST (TruePeakEstimator, NaNNeverWinsAndMonoLeavesChannelOne)
     const auto e = push (estimator, std::numeric_limits<float>::quiet_NaN(), 0.0f, 1);
     EXPECT_FALSE (std::isnan (e));
 
-    for (auto h : estimator.history[1])
-        EXPECT_EQ (h, 0.0f);
+    for (auto n = 0; n < 8; ++n)
+        EXPECT_EQ (estimator.historySample (1, n), 0.0f);
 
     for (auto n = 0; n < 8; ++n)
         push (estimator, 0.0f, 0.0f, 1);
