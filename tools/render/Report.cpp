@@ -7,22 +7,35 @@ namespace ondrel::render
 
 namespace
 {
-    juce::var jsonNumber (double value)
+    // JUCE's JSON writer prints doubles with up to 17 significant digits
+    // ("-9.880000000000001"); the report is small enough to write by hand.
+    juce::String jsonNumber (double value, int decimals = 2)
     {
         if (! std::isfinite (value))
-            return {};
+            return "null";
 
-        return std::round (value * 100.0) / 100.0;
+        const auto scale = std::pow (10.0, decimals);
+        auto rounded = std::round (value * scale) / scale;
+
+        if (rounded == 0.0)
+            rounded = 0.0;   // no "-0.0"
+
+        return juce::String (rounded, decimals);
     }
 
-    juce::var loudnessObject (const LoudnessSummary& s)
+    juce::String jsonText (const juce::String& text)
     {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("integratedLufs", jsonNumber (s.integratedLufs));
-        o->setProperty ("loudnessRangeLu", jsonNumber (s.loudnessRangeLu));
-        o->setProperty ("samplePeakDbfs", jsonNumber (s.samplePeakDbfs));
-        o->setProperty ("truePeakDbtp", jsonNumber (s.truePeakDbtp));
-        return juce::var (o);
+        return juce::JSON::toString (juce::var (text));
+    }
+
+    juce::String loudnessObject (const LoudnessSummary& s, const juce::String& indent)
+    {
+        return "{\n"
+             + indent + "  \"integratedLufs\": " + jsonNumber (s.integratedLufs) + ",\n"
+             + indent + "  \"loudnessRangeLu\": " + jsonNumber (s.loudnessRangeLu) + ",\n"
+             + indent + "  \"samplePeakDbfs\": " + jsonNumber (s.samplePeakDbfs) + ",\n"
+             + indent + "  \"truePeakDbtp\": " + jsonNumber (s.truePeakDbtp) + "\n"
+             + indent + "}";
     }
 
     juce::String column (const juce::String& text, int width)
@@ -82,27 +95,26 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names)
 
 juce::String formatJsonReport (const RenderResult& r, const ReportNames& names)
 {
-    auto* root = new juce::DynamicObject();
-    root->setProperty ("input", names.input);
-    root->setProperty ("output", names.output);
-    root->setProperty ("plot", names.plot.isNotEmpty() ? juce::var (names.plot) : juce::var());
-    root->setProperty ("sampleRate", r.sampleRate);
-    root->setProperty ("channels", r.numChannels);
-    root->setProperty ("lengthSamples", r.lengthInSamples);
-    root->setProperty ("durationSeconds", jsonNumber ((double) r.lengthInSamples / r.sampleRate));
-    root->setProperty ("power", r.powerOn);
-    root->setProperty ("blockSize", r.blockSize);
-    root->setProperty ("latencySamples", r.latencySamples);
-
-    auto* loudness = new juce::DynamicObject();
-    loudness->setProperty ("input", loudnessObject (r.input));
-    loudness->setProperty ("output", loudnessObject (r.output));
-    root->setProperty ("loudness", juce::var (loudness));
-
-    root->setProperty ("levelerGainDb", jsonNumber (r.levelerGainDb));
-    root->setProperty ("limiterReductionMaxDb", jsonNumber (r.maxLimiterReductionDb));
-
-    return juce::JSON::toString (juce::var (root), false) + "\n";
+    juce::String s;
+    s << "{\n"
+      << "  \"input\": " << jsonText (names.input) << ",\n"
+      << "  \"output\": " << jsonText (names.output) << ",\n"
+      << "  \"plot\": " << (names.plot.isNotEmpty() ? jsonText (names.plot) : juce::String ("null")) << ",\n"
+      << "  \"sampleRate\": " << jsonNumber (r.sampleRate, 0) << ",\n"
+      << "  \"channels\": " << r.numChannels << ",\n"
+      << "  \"lengthSamples\": " << juce::String (r.lengthInSamples) << ",\n"
+      << "  \"durationSeconds\": " << jsonNumber ((double) r.lengthInSamples / r.sampleRate, 3) << ",\n"
+      << "  \"power\": " << (r.powerOn ? "true" : "false") << ",\n"
+      << "  \"blockSize\": " << r.blockSize << ",\n"
+      << "  \"latencySamples\": " << r.latencySamples << ",\n"
+      << "  \"loudness\": {\n"
+      << "    \"input\": " << loudnessObject (r.input, "    ") << ",\n"
+      << "    \"output\": " << loudnessObject (r.output, "    ") << "\n"
+      << "  },\n"
+      << "  \"levelerGainDb\": " << jsonNumber (r.levelerGainDb) << ",\n"
+      << "  \"limiterReductionMaxDb\": " << jsonNumber (r.maxLimiterReductionDb) << "\n"
+      << "}\n";
+    return s;
 }
 
 } // namespace ondrel::render
