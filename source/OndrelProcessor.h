@@ -17,8 +17,6 @@
 class OndrelProcessor  : public juce::AudioProcessor
 {
 public:
-    using Biquad = ondrel::Biquad;
-
     OndrelProcessor();
     ~OndrelProcessor() override;
 
@@ -47,11 +45,6 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-
-    static void hpf2 (Biquad& section, double cutoff, double sampleRate) noexcept
-    {
-        ondrel::ConditioningFilters::hpf2 (section, cutoff, sampleRate);
-    }
 
     /** True when the power parameter is at 0.5 or above. */
     bool isPowerOn() const noexcept { return powerParam->get(); }
