@@ -19,8 +19,8 @@ void OndrelProcessor::prepareToPlay (double newSampleRate, int)
 
     conditioning.prepare (sampleRate);
     leveler.prepare (sampleRate);
-    signalThreshold = ::exp10f (-1.5f);
-    processingThreshold = ::exp10f (-0.005f);
+    signalThreshold = ::exp10f (signalThresholdDb / 20.0f);
+    processingThreshold = ::exp10f (processingThresholdExponent);
     limiter.prepare (sampleRate);
     truePeak.prepare();
     output.prepare (sampleRate, isPowerOn());
@@ -35,8 +35,9 @@ void OndrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
 
-    // an unprepared processor has no rings yet: leave the block as it is
-    if (numChannels <= 0 || limiter.lookAheadLength <= 0 || dryDelay.dryLength <= 0)
+    // an unprepared processor has no rings yet (dryLength is 0 until prepareToPlay):
+    // leave the block as it is
+    if (numChannels <= 0 || dryDelay.dryLength <= 0)
         return;
 
     const auto numSamples = buffer.getNumSamples();
@@ -119,8 +120,8 @@ void OndrelProcessor::publishIndicators (const BlockSummary& block) noexcept
     const auto b = block.minimumGain;
     auto reduction = 0.0f;
 
-    if (b < 0.999f)
-        reduction = b > 0.0f ? -std::max (20.0f * ::log10f (b), -100.0f) : 100.0f;
+    if (b < limiterRestGain)
+        reduction = b > 0.0f ? -std::max (20.0f * ::log10f (b), -deepestReductionDb) : deepestReductionDb;
 
     limiterReductionDb.store (reduction, std::memory_order_relaxed);
     gateClosed.store (block.gateClosedInBlock, std::memory_order_relaxed);
@@ -135,7 +136,7 @@ void OndrelProcessor::publishIndicators (const BlockSummary& block) noexcept
     {
         procFlag.store (true);
 
-        const auto factor = static_cast<float> (sampleRate * 0.15 / block.numSamples);
+        const auto factor = static_cast<float> (sampleRate * levelerRateSeconds / block.numSamples);
         const auto levelerRate = factor * std::abs (gainDbAtEnd - block.gainDbAtStart);
         const auto amount = reduction > levelerRate ? reduction : levelerRate;
         raiseToMaximum (procPeak, amount);

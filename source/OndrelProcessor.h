@@ -51,6 +51,15 @@ public:
 
     juce::AudioParameterBool* powerParam = nullptr;
 
+    // Indicator publication. Input peaks above signalThresholdDb raise sigFlag (the
+    // editor's SIG lamp starts at the same level); a limiter gain below
+    // 10^processingThresholdExponent (-0.1 dB) raises procFlag.
+    static constexpr float signalThresholdDb = -30.0f;
+    static constexpr float processingThresholdExponent = -0.005f;
+    static constexpr float limiterRestGain = 0.999f;        // at or above: 0 dB of reduction published
+    static constexpr float deepestReductionDb = 100.0f;
+    static constexpr double levelerRateSeconds = 0.15;      // leveler movement published in dB per 0.15 s
+
     // Indicator block, written at the end of every processed block. The editor
     // takes and resets the last four.
     std::atomic<float> levelerGainDb { 0.0f };

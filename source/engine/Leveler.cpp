@@ -22,8 +22,8 @@ void Leveler::prepare (double sampleRate) noexcept
     peakReleaseCoef = static_cast<float> (std::exp (-1.0 / (0.06 * fs)));
     levelPeak = 0.0f;
 
-    gateThreshold = ::exp10f (-2.25f);
-    targetLevel = ::exp10f (-1.0f);
+    gateThreshold = ::exp10f (gateExponent);
+    targetLevel = ::exp10f (targetExponent);
 
     slowCoef = oneMinusExp (-1.0 / fs);
     slowRate = static_cast<float> (6.0 / fs);
@@ -34,9 +34,9 @@ void Leveler::prepare (double sampleRate) noexcept
     holdLength = 20.0 * fs;
     holdCount = 0.0;
     gainDb = 0.0f;
-    drive = ::exp10f (0.4f);
+    drive = ::exp10f (driveExponent);
     appliedGainDb = gainDb;
-    appliedGain = ::expf (gainDb * 0.11512925f) * drive;
+    appliedGain = ::expf (gainDb * decibelsToExponent) * drive;
 }
 
 } // namespace ondrel

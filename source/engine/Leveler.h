@@ -73,13 +73,23 @@ public:
         if (gainDb != appliedGainDb)
         {
             appliedGainDb = gainDb;
-            appliedGain = ::expf (gainDb * 0.11512925f) * drive;
+            appliedGain = ::expf (gainDb * decibelsToExponent) * drive;
         }
 
         return appliedGain;
     }
 
     static constexpr float minimumLevel = 0.000001f;
+
+    /** exp (dB * this) is the linear gain of dB: ln 10 / 20, here the float one step
+        below its own rounding, which every gain of the leveler is computed with.
+    */
+    static constexpr float decibelsToExponent = 0.11512925f;
+
+    // Levels as single-precision powers of ten (dB / 20).
+    static constexpr float gateExponent = -2.25f;     // -45 dB
+    static constexpr float targetExponent = -1.0f;    // -20 dB
+    static constexpr float driveExponent = 0.4f;      // +8 dB
 
     float levelAvgCoef = 0.0f, levelAvg = 0.0f;
     float peakAttackCoef = 0.0f, peakReleaseCoef = 0.0f, levelPeak = 0.0f;

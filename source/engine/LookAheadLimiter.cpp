@@ -1,5 +1,7 @@
 #include "LookAheadLimiter.h"
+#include "TruePeakEstimator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ondrel
@@ -18,22 +20,19 @@ void LookAheadLimiter::prepare (double sampleRate)
 {
     const auto fs = sampleRate;
 
-    ceiling = ::exp10f (-0.015f);
+    ceiling = ::exp10f (ceilingExponent);
 
-    lookAheadLength = static_cast<int> (std::ceil (0.002 * fs));
+    lookAheadLength = std::max (1, static_cast<int> (std::ceil (lookAheadSeconds * fs)));
 
-    if (lookAheadLength < 2)
-        lookAheadLength = 1;
-
-    fastReleaseCoef = 1.0f - static_cast<float> (std::exp (-1.0 / (0.04 * fs)));
-    slowReleaseCoef = 1.0f - static_cast<float> (std::exp (-1.0 / (0.35000000000000003 * fs)));
+    fastReleaseCoef = 1.0f - static_cast<float> (std::exp (-1.0 / (fastReleaseSeconds * fs)));
+    slowReleaseCoef = 1.0f - static_cast<float> (std::exp (-1.0 / (slowReleaseSeconds * fs)));
     averagingCoef = static_cast<float> (std::exp (-1.0 / fs));
 
     // the request window holds this instant's request and the L before it
     requestWindow.prepare (lookAheadLength + 1);
     averageWindow.assign (static_cast<std::size_t> (lookAheadLength), 1.0f);
 
-    delayLength = lookAheadLength + 4;
+    delayLength = lookAheadLength + TruePeakEstimator::delay;
 
     for (auto& line : delayLines)
         line.assign (static_cast<std::size_t> (delayLength), 0.0f);

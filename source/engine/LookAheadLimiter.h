@@ -62,14 +62,22 @@ private:
 
 /** 2 ms look-ahead limiter on the true-peak estimate: window minimum, instant
     attack, release speed from the gain's 1-second average, moving-average
-    smoothing and a delay line of the look-ahead length plus 4 samples.
+    smoothing and a delay line of the look-ahead length plus the estimator's delay.
 */
 class LookAheadLimiter
 {
 public:
+    static constexpr float ceilingExponent = -0.015f;   // -0.3 dB, as a power of ten
+    static constexpr double lookAheadSeconds = 0.002;
+    static constexpr double fastReleaseSeconds = 0.04;
+    static constexpr double slowReleaseSeconds = 0.35000000000000003;   // the double one step above 0.35
+
     void prepare (double sampleRate);
 
-    /** Called once per block before the first instant. */
+    /** Called once per block before the first instant. prepare() leaves the same
+        1/L here; it is worked out again per block (one division) so that a block
+        never depends on when it was last set.
+    */
     void beginBlock() noexcept
     {
         inverseLength = 1.0f / static_cast<float> (lookAheadLength);

@@ -8,13 +8,12 @@ namespace ondrel
 
 void OutputStage::prepare (double sampleRate, bool powerOn) noexcept
 {
-    quantisationStep = 1.0f / 8388608.0f;
-    inverseStep = 8388608.0;
+    quantisationStep = 1.0f / quantisationSteps;
+    inverseStep = static_cast<double> (quantisationSteps);
 
-    if (sampleRate < 50000.0)
+    if (sampleRate < shapingRateLimit)
     {
-        static constexpr double shaping[shapingTaps] { 2.412, -3.37, 3.937, -4.174, 3.353, -2.205, 1.281, -0.569, 0.0847 };
-        std::copy (std::begin (shaping), std::end (shaping), std::begin (noiseShapingCoefficients));
+        std::copy (std::begin (shapingCoefficients), std::end (shapingCoefficients), std::begin (noiseShapingCoefficients));
         noiseShapingOrder = shapingTaps;
     }
     else

@@ -17,6 +17,17 @@ class OutputStage
 public:
     static constexpr int shapingTaps = 9;
 
+    /** Wannamaker's nine-tap F-weighted error-feedback filter (psychoacoustically
+        optimal noise shaping, designed for 44.1 kHz): the error spectrum follows the
+        ear's threshold curve, about -12 dB at 0 Hz, lowest near 3 kHz and +27 dB at
+        half of 44.1 kHz. Used for every rate below shapingRateLimit.
+    */
+    static constexpr double shapingCoefficients[shapingTaps] { 2.412, -3.37, 3.937, -4.174, 3.353,
+                                                               -2.205, 1.281, -0.569, 0.0847 };
+    static constexpr double shapingRateLimit = 50000.0;
+
+    static constexpr float quantisationSteps = 8388608.0f;   // 2^23: 24-bit steps of [-1, 1)
+
     void prepare (double sampleRate, bool powerOn) noexcept;
 
     /** Moves the crossfade gain one step toward the target (1 on, 0 off). */

@@ -9,7 +9,7 @@ void TruePeakEstimator::prepare() noexcept
 
     for (auto k = 1; k <= numPhases; ++k)
     {
-        const auto point = k * 0.25 + 3.0;
+        const auto point = k * 0.25 + static_cast<double> (centreTap);
         double products[numTaps];
         auto sum = 0.0;
 

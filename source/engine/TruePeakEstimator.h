@@ -14,6 +14,15 @@ public:
     static constexpr int numPhases = 3;
     static constexpr int numTaps = 8;
 
+    /** The estimate interpolates between h[centreTap] and h[centreTap + 1]. */
+    static constexpr int centreTap = 3;
+
+    /** Instants from a sample's arrival until it is h[centreTap] and counts in the
+        estimate with its own magnitude; the limiter's delay line adds this to its
+        look-ahead so that the gain meant for a sample meets it.
+    */
+    static constexpr int delay = numTaps - 1 - centreTap;
+
     void prepare() noexcept;
 
     /** Pushes the driven samples of one instant and returns the linked estimate. */
@@ -39,7 +48,7 @@ public:
                 sums = sums + tapLanes[n] * h[n];
 
             // a NaN candidate never replaces m
-            const float candidates[] { std::abs (h[3][0]), std::abs (h[4][0]),
+            const float candidates[] { std::abs (h[centreTap][0]), std::abs (h[centreTap + 1][0]),
                                        std::abs (sums[0]), std::abs (sums[1]), std::abs (sums[2]) };
 
             for (auto candidate : candidates)
