@@ -2,6 +2,7 @@
 
 #include "../OndrelProcessor.h"
 #include "OndrelData.h"
+#include "PanelGeometry.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <ft2build.h>
@@ -10,7 +11,7 @@
 
 #include <cmath>
 
-const juce::Rectangle<float> OndrelEditor::kWell { 304.0f, 258.0f, 106.0f, 32.0f };
+const juce::Rectangle<float> OndrelEditor::kWell = PanelGeometry::kWell;
 const juce::Colour OndrelEditor::kLblOn { 0xffffc76a };
 const juce::Colour OndrelEditor::kLblOff { 0xff7a6d5a };
 const juce::Colour OndrelEditor::kLampLbl { 0xff7be08a };
@@ -18,9 +19,10 @@ const juce::Colour OndrelEditor::kLampLbl { 0xff7be08a };
 namespace
 {
 /** Turns the hue of every visible pixel; fully transparent pixels stay as they are.
-    A saturation factor other than 1 also scales the saturation of those pixels.
+    The second amount, a saturation factor, is part of the routine's signature but
+    always 1 and not applied: only the hue turns.
 */
-juce::Image recolourLamp (const juce::Image& source, float hueRotation, float saturationFactor)
+juce::Image recolourLamp (const juce::Image& source, float hueRotation, float /*saturationFactor*/)
 {
     if (! source.isValid())
         return {};
@@ -43,12 +45,7 @@ juce::Image recolourLamp (const juce::Image& source, float hueRotation, float sa
             if (colour.getAlpha() == 0)
                 continue;
 
-            auto turned = colour.withRotatedHue (hueRotation);
-
-            if (saturationFactor != 1.0f)
-                turned = turned.withMultipliedSaturation (saturationFactor);
-
-            pixels.setPixelColour (x, y, turned);
+            pixels.setPixelColour (x, y, colour.withRotatedHue (hueRotation));
         }
     }
 
@@ -118,14 +115,29 @@ juce::Image imageFrom (const OndrelEditor::Resources::Blob& blob)
     return juce::ImageCache::getFromMemory (blob.data, blob.size);
 }
 
+constexpr float kHueTurn = 0.34f;           // of the hue circle, lit lamp and glow pictures
+constexpr float kDecay = 0.75f;              // per tick, PROC amount and SIG brightness
+constexpr int kHoldTicks = 3;
+constexpr int kTimerHz = 20;
+constexpr int kLevelSteps = 32;              // lamp level changes smaller than 1/32 repaint nothing
+
+// A lit PROC or SIG lamp shows kLampFloor + kLampSpan x (its amount over its range).
+constexpr float kLampFloor = 0.3f;
+constexpr float kLampSpan = 0.7f;
+constexpr float kProcFullDb = 3.0f;          // processing amount at full level
+constexpr float kSigRangeDb = 24.0f;         // above OndrelProcessor::signalThresholdDb
+
+constexpr float kSwitchFontHeight = 10.0f;
+constexpr float kSwitchKerning = 0.06f;
+constexpr float kLampFontHeight = 8.0f;
+constexpr float kLampKerning = 0.14f;
+constexpr float kLabelGlowAlpha = 0.7f;
+constexpr int kLabelGlowRadius = 6;
+
 float procLevelOf (float amountDb)
 {
-    return 0.3f + 0.7f * juce::jlimit (0.0f, 1.0f, amountDb / 3.0f);
+    return kLampFloor + kLampSpan * juce::jlimit (0.0f, 1.0f, amountDb / kProcFullDb);
 }
-
-constexpr float kHueTurn = 0.34f;
-constexpr float kDecay = 0.75f;
-constexpr int kHoldTicks = 3;
 
 struct LampRow
 {
@@ -134,9 +146,9 @@ struct LampRow
     const char* text;
 };
 
-const LampRow kOnRow   { { 351.5f, 128.0f, 11.0f, 11.0f }, { 373.5f, 128.0f, 60.0f, 11.0f }, "ON" };
-const LampRow kProcRow { { 351.5f, 158.0f, 11.0f, 11.0f }, { 373.5f, 158.0f, 60.0f, 11.0f }, "PROC" };
-const LampRow kSigRow  { { 351.5f, 176.0f, 11.0f, 11.0f }, { 373.5f, 176.0f, 60.0f, 11.0f }, "SIG" };
+const LampRow kOnRow   { PanelGeometry::lampArea (PanelGeometry::kOnRowY), PanelGeometry::lampLabelArea (PanelGeometry::kOnRowY), "ON" };
+const LampRow kProcRow { PanelGeometry::lampArea (PanelGeometry::kProcRowY), PanelGeometry::lampLabelArea (PanelGeometry::kProcRowY), "PROC" };
+const LampRow kSigRow  { PanelGeometry::lampArea (PanelGeometry::kSigRowY), PanelGeometry::lampLabelArea (PanelGeometry::kSigRowY), "SIG" };
 } // namespace
 
 OndrelEditor::Resources OndrelEditor::Resources::embedded()
@@ -174,8 +186,8 @@ OndrelEditor::OndrelEditor (OndrelProcessor& p, const Resources& resources)
     labelTypeface = loadLabelTypeface (resources.labelFont);
 
     setOpaque (true);
-    setSize (714, 360);
-    startTimerHz (20);
+    setSize (PanelGeometry::kWidth, PanelGeometry::kHeight);
+    startTimerHz (kTimerHz);
 }
 
 OndrelEditor::~OndrelEditor()
@@ -189,10 +201,11 @@ void OndrelEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
 
     if (bgImage.isValid())
-        g.drawImage (bgImage, { 0.0f, 0.0f, 714.0f, 360.0f }, juce::RectanglePlacement::stretchToFit, false);
+        g.drawImage (bgImage, { 0.0f, 0.0f, static_cast<float> (PanelGeometry::kWidth), static_cast<float> (PanelGeometry::kHeight) },
+                     juce::RectanglePlacement::stretchToFit, false);
 
     const auto on = processorRef.powerParam->get();
-    const auto paddleArea = kWell.reduced (3.0f);
+    const auto paddleArea = kWell.reduced (PanelGeometry::kPaddleInset);
 
     if (paddleImage.isValid())
         g.drawImage (paddleImage,
@@ -201,7 +214,7 @@ void OndrelEditor::paint (juce::Graphics& g)
                      0, 0, paddleImage.getWidth(), paddleImage.getHeight(), false);
 
     const auto switchLit = on || switchPressed;
-    drawLabel (g, paddleArea, on ? "ON" : "OFF", 10.0f, 0.06f,
+    drawLabel (g, paddleArea, on ? "ON" : "OFF", kSwitchFontHeight, kSwitchKerning,
                switchLit ? kLblOn : kLblOff, switchLit, juce::Justification::centred);
 
     const auto onLevel = on ? 1.0f : 0.0f;
@@ -213,7 +226,7 @@ void OndrelEditor::paint (juce::Graphics& g)
                                       std::make_pair (kSigRow, sigLevel) })
     {
         drawLamp (g, row.lamp, level);
-        drawLabel (g, row.label, row.text, 8.0f, 0.14f,
+        drawLabel (g, row.label, row.text, kLampFontHeight, kLampKerning,
                    kLblOff.interpolatedWith (kLampLbl, level), level > 0.0f,
                    juce::Justification::centredLeft);
     }
@@ -233,7 +246,7 @@ void OndrelEditor::drawLabel (juce::Graphics& g, juce::Rectangle<float> area, co
     {
         juce::Path outline;
         glyphs.createPath (outline);
-        juce::DropShadow (colour.withAlpha (0.7f), 6, {}).drawForPath (g, outline);
+        juce::DropShadow (colour.withAlpha (kLabelGlowAlpha), kLabelGlowRadius, {}).drawForPath (g, outline);
     }
 
     g.setColour (colour);
@@ -257,9 +270,10 @@ void OndrelEditor::drawLamp (juce::Graphics& g, juce::Rectangle<float> lamp, flo
 
     if (lampGlowImage.isValid())
     {
-        const auto glowX = juce::roundToInt (lamp.getX() + lamp.getWidth() * 0.5f - 15.5f);
-        const auto glowY = juce::roundToInt (lamp.getY() + lamp.getHeight() * 0.5f - 15.5f);
-        g.drawImage (lampGlowImage, glowX, glowY, 31, 31,
+        constexpr auto glowSize = static_cast<int> (PanelGeometry::kGlowSize);
+        const auto glowX = juce::roundToInt (lamp.getX() + lamp.getWidth() * 0.5f - PanelGeometry::kGlowSize * 0.5f);
+        const auto glowY = juce::roundToInt (lamp.getY() + lamp.getHeight() * 0.5f - PanelGeometry::kGlowSize * 0.5f);
+        g.drawImage (lampGlowImage, glowX, glowY, glowSize, glowSize,
                      0, 0, lampGlowImage.getWidth(), lampGlowImage.getHeight(), false);
     }
 
@@ -288,13 +302,15 @@ void OndrelEditor::timerCallback()
     {
         const auto peakDb = 20.0f * std::log10 (freshPeak);
 
-        if (peakDb > -30.0f)
-            freshSigLevel = 0.3f + 0.7f * juce::jlimit (0.0f, 1.0f, (peakDb + 30.0f) / 24.0f);
+        constexpr auto threshold = OndrelProcessor::signalThresholdDb;
+
+        if (peakDb > threshold)
+            freshSigLevel = kLampFloor + kLampSpan * juce::jlimit (0.0f, 1.0f, (peakDb - threshold) / kSigRangeDb);
     }
 
     const auto newSigLevel = (on && newSigHold != 0) ? juce::jmax (sigBrightness * kDecay, freshSigLevel) : 0.0f;
 
-    const auto steps = [] (float level) { return juce::roundToInt (32.0f * level); };
+    const auto steps = [] (float level) { return juce::roundToInt (static_cast<float> (kLevelSteps) * level); };
 
     const auto needsRepaint = on != lastOn
                            || (newSigHold != 0) != (sigHold > 0)

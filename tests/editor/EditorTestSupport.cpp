@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "OndrelData.h"
+#include "editor/PanelGeometry.h"
 
 namespace editortest
 {
@@ -27,25 +28,28 @@ const TestArt& TestArt::get()
     {
         TestArt a;
 
-        juce::Image bg (juce::Image::RGB, 1427, 719, false);
+        using namespace PanelGeometry;
+
+        juce::Image bg (juce::Image::RGB, kBackgroundWidth, kBackgroundHeight, false);
         bg.clear ({ 0, 0, 714, 360 }, juce::Colour (bgTopLeft));
         bg.clear ({ 714, 0, 713, 360 }, juce::Colour (bgTopRight));
         bg.clear ({ 0, 360, 714, 359 }, juce::Colour (bgBottomLeft));
         bg.clear ({ 714, 360, 713, 359 }, juce::Colour (bgBottomRight));
         a.bgPng = pngOf (bg);
 
-        a.paddlePng = pngOf (solid (196, 92, paddle));
-        a.lampOffPng = pngOf (solid (44, 44, lampOff));
+        a.paddlePng = pngOf (solid (kPaddlePictureWidth, kPaddlePictureHeight, paddle));
+        a.lampOffPng = pngOf (solid (kLampPictureSize, kLampPictureSize, lampOff));
 
         // Lit lamp: red, with a transparent corner and one half-transparent pixel.
-        auto lampOn = solid (44, 44, lampOnRed);
+        auto lampOn = solid (kLampPictureSize, kLampPictureSize, lampOnRed);
         lampOn.clear ({ 0, 0, 4, 4 });
-        lampOn.setPixelAt (6, 6, juce::Colour (lampOnRed).withAlpha ((juce::uint8) 0x80));
+        lampOn.setPixelAt (6, 6, juce::Colour (lampOnRed).withAlpha (static_cast<juce::uint8> (0x80)));
         a.lampOnPng = pngOf (lampOn);
 
         // Glow: an opaque red square with a transparent centre the size of the lamp.
-        auto glow = solid (124, 124, glowRed);
-        glow.clear ({ 40, 40, 44, 44 });
+        auto glow = solid (kGlowPictureSize, kGlowPictureSize, glowRed);
+        constexpr auto lampCorner = (kGlowPictureSize - kLampPictureSize) / 2;
+        glow.clear ({ lampCorner, lampCorner, kLampPictureSize, kLampPictureSize });
         a.lampGlowPng = pngOf (glow);
 
         return a;
@@ -57,25 +61,25 @@ const TestArt& TestArt::get()
 OndrelEditor::Resources TestArt::resources() const
 {
     auto r = OndrelEditor::Resources::embedded();
-    r.background = { bgPng.getData(), (int) bgPng.getSize() };
-    r.paddle = { paddlePng.getData(), (int) paddlePng.getSize() };
-    r.lampOff = { lampOffPng.getData(), (int) lampOffPng.getSize() };
-    r.lampOn = { lampOnPng.getData(), (int) lampOnPng.getSize() };
-    r.lampGlow = { lampGlowPng.getData(), (int) lampGlowPng.getSize() };
+    r.background = { bgPng.getData(), static_cast<int> (bgPng.getSize()) };
+    r.paddle = { paddlePng.getData(), static_cast<int> (paddlePng.getSize()) };
+    r.lampOff = { lampOffPng.getData(), static_cast<int> (lampOffPng.getSize()) };
+    r.lampOn = { lampOnPng.getData(), static_cast<int> (lampOnPng.getSize()) };
+    r.lampGlow = { lampGlowPng.getData(), static_cast<int> (lampGlowPng.getSize()) };
     return r;
 }
 
 OndrelEditor::Resources::Blob brokenBlob()
 {
     static const char bytes[] = "this is neither a picture nor a font, just some bytes";
-    return { bytes, (int) sizeof (bytes) };
+    return { bytes, static_cast<int> (sizeof (bytes)) };
 }
 
 juce::Image render (OndrelEditor& editor, int scale)
 {
     juce::Image image (juce::Image::ARGB, editor.getWidth() * scale, editor.getHeight() * scale, true);
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale ((float) scale));
+    g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
     editor.paintEntireComponent (g, true);
     return image;
 }
@@ -95,10 +99,10 @@ int countPixels (const juce::Image& image, juce::Rectangle<int> area, const std:
 
 bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
-    return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
-        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance
-        && std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance;
+    return std::abs (static_cast<int> (a.getRed()) - static_cast<int> (b.getRed())) <= tolerance
+        && std::abs (static_cast<int> (a.getGreen()) - static_cast<int> (b.getGreen())) <= tolerance
+        && std::abs (static_cast<int> (a.getBlue()) - static_cast<int> (b.getBlue())) <= tolerance
+        && std::abs (static_cast<int> (a.getAlpha()) - static_cast<int> (b.getAlpha())) <= tolerance;
 }
 
 bool isBlack (juce::Colour c)
