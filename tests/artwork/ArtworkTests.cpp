@@ -22,7 +22,7 @@ Run runTool (const juce::StringArray& arguments)
     Run run;
     run.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
-    run.exitCode = (int) process.getExitCode();
+    run.exitCode = static_cast<int> (process.getExitCode());
     return run;
 }
 

@@ -298,7 +298,7 @@ TEST_F (EditorPaint, EmbeddedLampPicturesKeepTheirAlphaWhenRecoloured)
 
     for (const auto& p : pictures)
     {
-        const auto source = juce::ImageFileFormat::loadFrom (p.data, (size_t) p.size);
+        const auto source = juce::ImageFileFormat::loadFrom (p.data, static_cast<size_t> (p.size));
         ASSERT_TRUE (p.recoloured.isValid());
         ASSERT_EQ (p.recoloured.getBounds(), source.getBounds());
 

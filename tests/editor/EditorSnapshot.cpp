@@ -28,7 +28,7 @@ int main (int argc, char** argv)
     juce::Image image (juce::Image::RGB, editor.getWidth() * scale, editor.getHeight() * scale, true);
     {
         juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
         editor.paintEntireComponent (g, true);
     }
 

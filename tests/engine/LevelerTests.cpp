@@ -186,7 +186,9 @@ TEST (Leveler, StartUpOvershootsThenSettles)
         highest = std::max (highest, leveler.gainDb);
 
         if (n == static_cast<int> (0.4 * fs))
+        {
             EXPECT_NEAR (leveler.gainDb, 1.7f, 0.1f);
+        }
     }
 
     EXPECT_NEAR (highest, 1.7f, 0.1f);

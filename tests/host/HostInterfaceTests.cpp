@@ -304,7 +304,7 @@ TEST_F (InstanceTest, StateIsTheChunkFollowedByTheFrameworkBlock)
     const std::string marker = "JUCEPrivateData";
     ASSERT_GT (state.size(), 5 + 8 + 8 + marker.size());
     EXPECT_EQ (Bytes (state.begin() + 5, state.begin() + 13), Bytes (8, 0));
-    EXPECT_EQ (std::string (state.end() - (long) marker.size(), state.end()), marker);
+    EXPECT_EQ (std::string (state.end() - static_cast<long> (marker.size()), state.end()), marker);
 
     plugin->setParameter (powerId, 0.0);
     ASSERT_EQ (plugin->flushParameters(), kResultTrue);

@@ -12,7 +12,7 @@ using namespace ondrel::test;
 namespace
 {
 
-const auto ceiling = (double) std::pow (10.0f, -0.015f);
+const auto ceiling = static_cast<double> (std::pow (10.0f, -0.015f));
 
 /** A fresh instance prepared for the rate and channel count, with the power set first so
     that the crossfade starts settled; null (with a failure) when that is refused. */
@@ -36,7 +36,7 @@ std::unique_ptr<host::PluginInstance> preparedInstance (double sampleRate, int n
 
 std::string describe (double sampleRate, int numChannels)
 {
-    return std::to_string ((int) sampleRate) + " Hz, " + std::to_string (numChannels) + " channel(s)";
+    return std::to_string (static_cast<int> (sampleRate)) + " Hz, " + std::to_string (numChannels) + " channel(s)";
 }
 
 } // namespace
@@ -52,15 +52,15 @@ TEST (HostProcessing, PowerOffGivesTheInputDelayedByTheLatency)
         auto plugin = preparedInstance (rate, numChannels, false);
         ASSERT_NE (plugin, nullptr);
 
-        const auto latency = (std::size_t) plugin->getLatencySamples();
-        const auto input = whiteNoise (numChannels, (int) rate / 2, 3.0f, 11);
+        const auto latency = static_cast<std::size_t> (plugin->getLatencySamples());
+        const auto input = whiteNoise (numChannels, static_cast<int> (rate) / 2, 3.0f, 11);
         const auto output = plugin->processBlocks (input, 480);
         ASSERT_EQ (output.size(), input.size());
 
         for (std::size_t ch = 0; ch < input.size(); ++ch)
         {
-            EXPECT_TRUE (std::all_of (output[ch].begin(), output[ch].begin() + (long) latency, [] (float x) { return x == 0.0f; }));
-            EXPECT_TRUE (std::equal (output[ch].begin() + (long) latency, output[ch].end(), input[ch].begin()));
+            EXPECT_TRUE (std::all_of (output[ch].begin(), output[ch].begin() + static_cast<long> (latency), [] (float x) { return x == 0.0f; }));
+            EXPECT_TRUE (std::equal (output[ch].begin() + static_cast<long> (latency), output[ch].end(), input[ch].begin()));
         }
     }
 }
@@ -129,7 +129,7 @@ static double shortKernelPeak (const Channels& signal)
     {
         for (std::size_t n = 0; n + 8 <= channel.size(); ++n)
         {
-            largest = std::max ({ largest, std::abs ((double) channel[n + 3]), std::abs ((double) channel[n + 4]) });
+            largest = std::max ({ largest, std::abs (static_cast<double> (channel[n + 3])), std::abs (static_cast<double> (channel[n + 4])) });
 
             for (const auto& taps : kernel)
             {
@@ -177,8 +177,8 @@ TEST_P (HotProgrammeTest, OutputStaysUnderTheCeiling)
     auto plugin = preparedInstance (programme.sampleRate, 2, true);
     ASSERT_NE (plugin, nullptr);
 
-    const auto length = (int) (4.0 * programme.sampleRate);
-    const auto peak = (float) std::pow (10.0, programme.overloadDb / 20.0);
+    const auto length = static_cast<int> (4.0 * programme.sampleRate);
+    const auto peak = static_cast<float> (std::pow (10.0, programme.overloadDb / 20.0));
     const auto input = programme.noise ? whiteNoise (2, length, peak, 1234)
                                        : musicLike (2, length, programme.sampleRate, peak, 99);
     const auto output = plugin->processBlocks (input, 512);
@@ -189,7 +189,7 @@ TEST_P (HotProgrammeTest, OutputStaysUnderTheCeiling)
 
     for (const auto& channel : output)
         for (const auto sample : channel)
-            samplePeak = std::max (samplePeak, std::abs ((double) sample));
+            samplePeak = std::max (samplePeak, std::abs (static_cast<double> (sample)));
 
     EXPECT_LE (samplePeak, ceiling + 33.6 * step);
     EXPECT_GT (samplePeak, ceiling * 0.95) << "the programme was not limited hard";
@@ -217,7 +217,7 @@ TEST (HostProcessing, BlockSizesDoNotChangeTheOutput)
     for (const auto rate : { 48000.0, 44100.0 })
     {
         SCOPED_TRACE (rate);
-        const auto input = musicLike (2, (int) (1.5 * rate), rate, 6.0f, 3);
+        const auto input = musicLike (2, static_cast<int> (1.5 * rate), rate, 6.0f, 3);
 
         auto fixed = preparedInstance (rate, 2, true);
         auto varied = preparedInstance (rate, 2, true);

@@ -67,7 +67,7 @@ inline Channels whiteNoise (int numChannels, int length, float peak, unsigned se
 {
     std::mt19937 random (seed);
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    Channels signal ((std::size_t) numChannels, std::vector<float> ((std::size_t) length));
+    Channels signal (static_cast<std::size_t> (numChannels), std::vector<float> (static_cast<std::size_t> (length)));
 
     for (auto& channel : signal)
         for (auto& sample : channel)
@@ -83,13 +83,13 @@ inline Channels musicLike (int numChannels, int length, double sampleRate, float
     constexpr auto pi = 3.141592653589793;
     std::mt19937 random (seed);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
-    std::vector<std::vector<double>> mix ((std::size_t) numChannels, std::vector<double> ((std::size_t) length));
+    std::vector<std::vector<double>> mix (static_cast<std::size_t> (numChannels), std::vector<double> (static_cast<std::size_t> (length)));
 
     const auto addNote = [&] (double startSeconds, double frequency, double amplitude, double decaySeconds, int partials)
     {
-        const auto start = (int) (startSeconds * sampleRate);
+        const auto start = static_cast<int> (startSeconds * sampleRate);
         const auto attack = 0.004 * sampleRate;
-        const auto end = std::min (length, start + (int) (6.0 * decaySeconds * sampleRate));
+        const auto end = std::min (length, start + static_cast<int> (6.0 * decaySeconds * sampleRate));
 
         for (std::size_t ch = 0; ch < mix.size(); ++ch)
         {
@@ -105,7 +105,7 @@ inline Channels musicLike (int numChannels, int length, double sampleRate, float
                 for (auto k = 1; k <= partials && k * frequency < 0.45 * sampleRate; ++k)
                     value += std::sin (2.0 * pi * k * frequency * t + k * phase) / k;
 
-                mix[ch][(std::size_t) n] += amplitude * pan * envelope * value;
+                mix[ch][static_cast<std::size_t> (n)] += amplitude * pan * envelope * value;
             }
         }
     };
@@ -137,11 +137,11 @@ inline Channels musicLike (int numChannels, int length, double sampleRate, float
         for (const auto sample : channel)
             largest = std::max (largest, std::abs (sample));
 
-    Channels signal ((std::size_t) numChannels, std::vector<float> ((std::size_t) length));
+    Channels signal (static_cast<std::size_t> (numChannels), std::vector<float> (static_cast<std::size_t> (length)));
 
     for (std::size_t ch = 0; ch < mix.size(); ++ch)
         for (std::size_t n = 0; n < mix[ch].size(); ++n)
-            signal[ch][n] = (float) (peak * mix[ch][n] / largest);
+            signal[ch][n] = static_cast<float> (peak * mix[ch][n] / largest);
 
     return signal;
 }
@@ -164,7 +164,7 @@ public:
 
         for (auto phase = 1; phase < 4; ++phase)
         {
-            auto& taps = kernel[(std::size_t) phase - 1];
+            auto& taps = kernel[static_cast<std::size_t> (phase) - 1];
             auto sum = 0.0;
 
             for (auto k = -halfLength + 1; k <= halfLength; ++k)
@@ -173,7 +173,7 @@ public:
                 const auto sinc = std::sin (pi * t) / (pi * t);
                 const auto r = t / halfLength;
                 const auto window = std::cyl_bessel_i (0.0, beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / windowScale;
-                taps[(std::size_t) (k + halfLength - 1)] = sinc * window;
+                taps[static_cast<std::size_t> (k + halfLength - 1)] = sinc * window;
                 sum += sinc * window;
             }
 
@@ -187,11 +187,11 @@ public:
         signal are no part of the programme. */
     double peak (const std::vector<float>& signal) const
     {
-        const auto length = (int) signal.size();
+        const auto length = static_cast<int> (signal.size());
         auto largest = 0.0;
 
         for (const auto sample : signal)
-            largest = std::max (largest, std::abs ((double) sample));
+            largest = std::max (largest, std::abs (static_cast<double> (sample)));
 
         for (auto n = halfLength - 1; n + halfLength < length; ++n)
         {
@@ -200,7 +200,7 @@ public:
                 auto value = 0.0;
 
                 for (auto k = -halfLength + 1; k <= halfLength; ++k)
-                    value += taps[(std::size_t) (k + halfLength - 1)] * signal[(std::size_t) (n + k)];
+                    value += taps[static_cast<std::size_t> (k + halfLength - 1)] * signal[static_cast<std::size_t> (n + k)];
 
                 largest = std::max (largest, std::abs (value));
             }

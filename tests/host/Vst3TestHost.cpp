@@ -111,7 +111,7 @@ namespace
                 return kResultFalse;
 
             data = found->second.data();
-            sizeInBytes = (uint32) found->second.size();
+            sizeInBytes = static_cast<uint32> (found->second.size());
             return kResultOk;
         }
 
@@ -153,15 +153,15 @@ namespace
         explicit ParamValueQueue (ParamID idToUse) : id (idToUse) {}
 
         ParamID PLUGIN_API getParameterId() override   { return id; }
-        int32 PLUGIN_API getPointCount() override      { return (int32) points.size(); }
+        int32 PLUGIN_API getPointCount() override      { return static_cast<int32> (points.size()); }
 
         tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, ParamValue& value) override
         {
             if (index < 0 || index >= getPointCount())
                 return kResultFalse;
 
-            sampleOffset = points[(std::size_t) index].first;
-            value = points[(std::size_t) index].second;
+            sampleOffset = points[static_cast<std::size_t> (index)].first;
+            value = points[static_cast<std::size_t> (index)].second;
             return kResultTrue;
         }
 
@@ -176,7 +176,7 @@ namespace
             else
                 position = points.insert (position, { sampleOffset, value });
 
-            index = (int32) (position - points.begin());
+            index = static_cast<int32> (position - points.begin());
             return kResultTrue;
         }
 
@@ -190,11 +190,11 @@ namespace
 class PluginInstance::ParameterChanges final  : public HostObject<IParameterChanges>
 {
 public:
-    int32 PLUGIN_API getParameterCount() override   { return (int32) queues.size(); }
+    int32 PLUGIN_API getParameterCount() override   { return static_cast<int32> (queues.size()); }
 
     IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
     {
-        return index >= 0 && index < getParameterCount() ? queues[(std::size_t) index].get() : nullptr;
+        return index >= 0 && index < getParameterCount() ? queues[static_cast<std::size_t> (index)].get() : nullptr;
     }
 
     IParamValueQueue* PLUGIN_API addParameterData (const ParamID& id, int32& index) override
@@ -203,13 +203,13 @@ public:
         {
             if (queues[i]->getParameterId() == id)
             {
-                index = (int32) i;
+                index = static_cast<int32> (i);
                 return queues[i].get();
             }
         }
 
         queues.push_back (makeOwned<ParamValueQueue> (id));
-        index = (int32) queues.size() - 1;
+        index = static_cast<int32> (queues.size()) - 1;
         return queues.back().get();
     }
 
@@ -318,32 +318,32 @@ std::string toUtf8 (const TChar* text)
 
     for (auto i = 0; text[i] != 0; ++i)
     {
-        auto code = (std::uint32_t) (std::uint16_t) text[i];
+        auto code = static_cast<std::uint32_t> (static_cast<std::uint16_t> (text[i]));
 
         if (code >= 0xd800 && code < 0xdc00 && text[i + 1] >= 0xdc00 && text[i + 1] < 0xe000)
-            code = 0x10000 + ((code - 0xd800) << 10) + ((std::uint32_t) (std::uint16_t) text[++i] - 0xdc00);
+            code = 0x10000 + ((code - 0xd800) << 10) + (static_cast<std::uint32_t> (static_cast<std::uint16_t> (text[++i])) - 0xdc00);
 
         if (code < 0x80)
         {
-            result += (char) code;
+            result += static_cast<char> (code);
         }
         else if (code < 0x800)
         {
-            result += (char) (0xc0 | (code >> 6));
-            result += (char) (0x80 | (code & 0x3f));
+            result += static_cast<char> (0xc0 | (code >> 6));
+            result += static_cast<char> (0x80 | (code & 0x3f));
         }
         else if (code < 0x10000)
         {
-            result += (char) (0xe0 | (code >> 12));
-            result += (char) (0x80 | ((code >> 6) & 0x3f));
-            result += (char) (0x80 | (code & 0x3f));
+            result += static_cast<char> (0xe0 | (code >> 12));
+            result += static_cast<char> (0x80 | ((code >> 6) & 0x3f));
+            result += static_cast<char> (0x80 | (code & 0x3f));
         }
         else
         {
-            result += (char) (0xf0 | (code >> 18));
-            result += (char) (0x80 | ((code >> 12) & 0x3f));
-            result += (char) (0x80 | ((code >> 6) & 0x3f));
-            result += (char) (0x80 | (code & 0x3f));
+            result += static_cast<char> (0xf0 | (code >> 18));
+            result += static_cast<char> (0x80 | ((code >> 12) & 0x3f));
+            result += static_cast<char> (0x80 | ((code >> 6) & 0x3f));
+            result += static_cast<char> (0x80 | (code & 0x3f));
         }
     }
 
@@ -402,7 +402,7 @@ tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numB
         return kInvalidArgument;
 
     const auto available = position < data.size() ? data.size() - position : 0;
-    const auto count = std::min (available, (std::size_t) numBytes);
+    const auto count = std::min (available, static_cast<std::size_t> (numBytes));
 
     if (count > 0)
         std::memcpy (buffer, data.data() + position, count);
@@ -410,7 +410,7 @@ tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numB
     position += count;
 
     if (numBytesRead != nullptr)
-        *numBytesRead = (int32) count;
+        *numBytesRead = static_cast<int32> (count);
 
     return kResultOk;
 }
@@ -420,7 +420,7 @@ tresult PLUGIN_API MemoryStream::write (void* buffer, int32 numBytes, int32* num
     if ((buffer == nullptr && numBytes > 0) || numBytes < 0)
         return kInvalidArgument;
 
-    const auto count = (std::size_t) numBytes;
+    const auto count = static_cast<std::size_t> (numBytes);
 
     if (position + count > data.size())
         data.resize (position + count);
@@ -443,18 +443,18 @@ tresult PLUGIN_API MemoryStream::seek (int64 pos, int32 mode, int64* result)
     switch (mode)
     {
         case kIBSeekSet: base = 0; break;
-        case kIBSeekCur: base = (int64) position; break;
-        case kIBSeekEnd: base = (int64) data.size(); break;
+        case kIBSeekCur: base = static_cast<int64> (position); break;
+        case kIBSeekEnd: base = static_cast<int64> (data.size()); break;
         default: return kInvalidArgument;
     }
 
     if (base + pos < 0)
         return kResultFalse;
 
-    position = (std::size_t) (base + pos);
+    position = static_cast<std::size_t> (base + pos);
 
     if (result != nullptr)
-        *result = (int64) position;
+        *result = static_cast<int64> (position);
 
     return kResultTrue;
 }
@@ -464,13 +464,13 @@ tresult PLUGIN_API MemoryStream::tell (int64* pos)
     if (pos == nullptr)
         return kInvalidArgument;
 
-    *pos = (int64) position;
+    *pos = static_cast<int64> (position);
     return kResultTrue;
 }
 
 tresult PLUGIN_API MemoryStream::getStreamSize (int64& size)
 {
-    size = (int64) data.size();
+    size = static_cast<int64> (data.size());
     return kResultTrue;
 }
 
@@ -479,7 +479,7 @@ tresult PLUGIN_API MemoryStream::setStreamSize (int64 size)
     if (size < 0)
         return kInvalidArgument;
 
-    data.resize ((std::size_t) size);
+    data.resize (static_cast<std::size_t> (size));
     return kResultTrue;
 }
 
@@ -557,7 +557,7 @@ int Vst3Module::findClass (const char* category) const
         PClassInfo info;
 
         if (factoryObject->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, category) == 0)
-            return (int) i;
+            return static_cast<int> (i);
     }
 
     return -1;
@@ -567,7 +567,7 @@ PClassInfo Vst3Module::classInfo (int index) const
 {
     PClassInfo info;
 
-    if (factoryObject == nullptr || factoryObject->getClassInfo ((int32) index, &info) != kResultOk)
+    if (factoryObject == nullptr || factoryObject->getClassInfo (static_cast<int32> (index), &info) != kResultOk)
         return {};
 
     return info;
@@ -830,18 +830,18 @@ tresult PluginInstance::process (const float* const* inputs, float* const* outpu
 
 Channels PluginInstance::processBlocks (const Channels& input, const std::function<int()>& nextBlockSize)
 {
-    const auto numChannels = (int) input.size();
-    const auto length = input.empty() ? 0 : (int) input.front().size();
-    Channels output ((std::size_t) numChannels, std::vector<float> ((std::size_t) length));
+    const auto numChannels = static_cast<int> (input.size());
+    const auto length = input.empty() ? 0 : static_cast<int> (input.front().size());
+    Channels output (static_cast<std::size_t> (numChannels), std::vector<float> (static_cast<std::size_t> (length)));
 
-    std::vector<const float*> in ((std::size_t) numChannels);
-    std::vector<float*> out ((std::size_t) numChannels);
+    std::vector<const float*> in (static_cast<std::size_t> (numChannels));
+    std::vector<float*> out (static_cast<std::size_t> (numChannels));
 
     for (auto start = 0; start < length;)
     {
         const auto blockSize = std::clamp (nextBlockSize(), 1, length - start);
 
-        for (std::size_t ch = 0; ch < (std::size_t) numChannels; ++ch)
+        for (std::size_t ch = 0; ch < static_cast<std::size_t> (numChannels); ++ch)
         {
             in[ch] = input[ch].data() + start;
             out[ch] = output[ch].data() + start;

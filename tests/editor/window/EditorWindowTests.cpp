@@ -85,7 +85,7 @@ public:
             wait = std::min (wait, std::max (std::chrono::milliseconds (0),
                                              std::chrono::duration_cast<std::chrono::milliseconds> (t.due - Clock::now())));
 
-        ::poll (fds.data(), fds.size(), (int) wait.count());
+        ::poll (fds.data(), fds.size(), static_cast<int> (wait.count()));
 
         // Handlers may (un)register while being called: work on a copy.
         const auto current = handlers;
@@ -148,7 +148,7 @@ public:
         if (view == nullptr || newSize == nullptr)
             return kInvalidArgument;
 
-        XResizeWindow (display, window, (unsigned) newSize->getWidth(), (unsigned) newSize->getHeight());
+        XResizeWindow (display, window, static_cast<unsigned> (newSize->getWidth()), static_cast<unsigned> (newSize->getHeight()));
         XFlush (display);
         return view->onSize (newSize);
     }
@@ -187,23 +187,23 @@ struct Screenshot
     int width = 0, height = 0;
     std::vector<std::uint32_t> rgb;
 
-    std::uint32_t at (int x, int y) const   { return rgb[(size_t) (y * width + x)]; }
+    std::uint32_t at (int x, int y) const   { return rgb[static_cast<size_t> (y * width + x)]; }
 
     static Screenshot of (Display* display, ::Window window, int w, int h)
     {
         Screenshot s;
-        auto* image = XGetImage (display, window, 0, 0, (unsigned) w, (unsigned) h, AllPlanes, ZPixmap);
+        auto* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (w), static_cast<unsigned> (h), AllPlanes, ZPixmap);
 
         if (image == nullptr)
             return s;
 
         s.width = w;
         s.height = h;
-        s.rgb.resize ((size_t) (w * h));
+        s.rgb.resize (static_cast<size_t> (w * h));
 
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                s.rgb[(size_t) (y * w + x)] = (std::uint32_t) XGetPixel (image, x, y) & 0xffffffu;
+                s.rgb[static_cast<size_t> (y * w + x)] = static_cast<std::uint32_t> (XGetPixel (image, x, y)) & 0xffffffu;
 
         XDestroyImage (image);
         return s;
@@ -218,7 +218,7 @@ struct Screenshot
             for (int x = x0; x < std::min (width, x0 + w); ++x)
             {
                 const auto p = at (x, y);
-                n += test ((int) (p >> 16) & 0xff, (int) (p >> 8) & 0xff, (int) p & 0xff) ? 1 : 0;
+                n += test (static_cast<int> (p >> 16) & 0xff, static_cast<int> (p >> 8) & 0xff, static_cast<int> (p) & 0xff) ? 1 : 0;
             }
 
         return n;
@@ -309,7 +309,7 @@ struct EditorWindow  : public ::testing::Test
         height = size.getHeight();
 
         const auto screen = DefaultScreen (display);
-        window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) width, (unsigned) height,
+        window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height),
                                       0, BlackPixel (display, screen), BlackPixel (display, screen));
         XMapWindow (display, window);
         XSync (display, False);
