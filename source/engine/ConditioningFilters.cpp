@@ -1,16 +1,21 @@
 #include "ConditioningFilters.h"
 
 #include <cmath>
+#include <iterator>
+#include <tuple>
 
 namespace ondrel
 {
 
 void ConditioningFilters::hpf2 (Biquad& section, double cutoff, double sampleRate) noexcept
 {
-    const auto w = (cutoff * 6.283185307179586) / sampleRate;
+    constexpr auto twoPi = 6.283185307179586;
+    constexpr auto twoQ = 1.41421356;   // Q = 1 / sqrt (2): the Butterworth response
+
+    const auto w = (cutoff * twoPi) / sampleRate;
     const auto s = std::sin (w);
     const auto k = std::cos (w);
-    const auto alpha = s / 1.41421356;
+    const auto alpha = s / twoQ;
     const auto a0 = alpha + 1.0;
 
     section.b0 = ((1.0 + k) * 0.5) / a0;
@@ -132,16 +137,15 @@ void ConditioningFilters::processStereo (float* left, float* right, float* detec
 
 void ConditioningFilters::prepare (double sampleRate) noexcept
 {
-    hpf2 (rumbleFilter, 30.0, sampleRate);
-    hpf2 (detectorFilter, 120.0, sampleRate);
+    hpf2 (rumbleFilter, rumbleCutoffHz, sampleRate);
+    hpf2 (detectorFilter, detectorCutoffHz, sampleRate);
 
-    // pi times the break frequencies 200, 340 and 560 Hz
-    static constexpr double breakConstants[] { 628.3185307179587, 1068.1415022205297, 1759.291886010284 };
+    static_assert (std::size (rotatorBreakConstants) == std::tuple_size<decltype (rotator)>::value);
 
     for (size_t i = 0; i < rotator.size(); ++i)
     {
         auto& section = rotator[i];
-        const auto t = std::tan (breakConstants[i] / sampleRate);
+        const auto t = std::tan (rotatorBreakConstants[i] / sampleRate);
         section.coef = (t - 1.0) / (t + 1.0);
 
         for (auto ch = 0; ch < 2; ++ch)

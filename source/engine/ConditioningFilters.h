@@ -44,6 +44,14 @@ struct AllpassSection
 class ConditioningFilters
 {
 public:
+    static constexpr double rumbleCutoffHz = 30.0;
+    static constexpr double detectorCutoffHz = 120.0;
+
+    /** pi times the rotator's break frequencies 200, 340 and 560 Hz: the tangent of
+        this over the sample rate gives each first-order section's coefficient.
+    */
+    static constexpr double rotatorBreakConstants[] { 628.3185307179587, 1068.1415022205297, 1759.291886010284 };
+
     /** Butterworth-response second-order high-pass; clears the section's state. */
     static void hpf2 (Biquad& section, double cutoff, double sampleRate) noexcept;
 

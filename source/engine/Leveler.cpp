@@ -16,22 +16,22 @@ void Leveler::prepare (double sampleRate) noexcept
 {
     const auto fs = sampleRate;
 
-    levelAvgCoef = static_cast<float> (std::exp (-1.0 / (0.3 * fs)));
+    levelAvgCoef = static_cast<float> (std::exp (-1.0 / (averageSeconds * fs)));
     levelAvg = 0.0f;
-    peakAttackCoef = static_cast<float> (std::exp (-1.0 / (0.001 * fs)));
-    peakReleaseCoef = static_cast<float> (std::exp (-1.0 / (0.06 * fs)));
+    peakAttackCoef = static_cast<float> (std::exp (-1.0 / (peakAttackSeconds * fs)));
+    peakReleaseCoef = static_cast<float> (std::exp (-1.0 / (peakReleaseSeconds * fs)));
     levelPeak = 0.0f;
 
     gateThreshold = ::exp10f (gateExponent);
     targetLevel = ::exp10f (targetExponent);
 
-    slowCoef = oneMinusExp (-1.0 / fs);
-    slowRate = static_cast<float> (6.0 / fs);
-    fastCoef = oneMinusExp (-1.0 / (0.15 * fs));
-    fastRate = static_cast<float> (40.0 / fs);
-    returnCoef = oneMinusExp (-1.0 / (20.0 * fs));
+    slowCoef = oneMinusExp (-1.0 / fs);   // time constant 1 s
+    slowRate = static_cast<float> (slowRateDbPerSecond / fs);
+    fastCoef = oneMinusExp (-1.0 / (fastSeconds * fs));
+    fastRate = static_cast<float> (fastRateDbPerSecond / fs);
+    returnCoef = oneMinusExp (-1.0 / (returnSeconds * fs));
 
-    holdLength = 20.0 * fs;
+    holdLength = holdSeconds * fs;
     holdCount = 0.0;
     gainDb = 0.0f;
     drive = ::exp10f (driveExponent);

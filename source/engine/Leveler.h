@@ -28,19 +28,19 @@ public:
 
             const auto m = levelAvg < minimumLevel ? minimumLevel : levelAvg;
             const auto r = 20.0f * ::log10f (targetLevel / m);
-            const auto wanted = r < -20.0f ? -20.0f : (r > 20.0f ? 20.0f : r);
+            const auto wanted = r < -rangeDb ? -rangeDb : (r > rangeDb ? rangeDb : r);
             const auto err = wanted - gainDb;
 
             auto step = 0.0f;
 
-            if (err < -6.0f)
+            if (err < -fastCutDb)
             {
                 step = err * fastCoef;
 
                 if (step < -fastRate)
                     step = -fastRate;
             }
-            else if (std::abs (err) > 1.0f)
+            else if (std::abs (err) > deadBandDb)
             {
                 step = err * slowCoef;
 
@@ -85,6 +85,20 @@ public:
         below its own rounding, which every gain of the leveler is computed with.
     */
     static constexpr float decibelsToExponent = 0.11512925f;
+
+    static constexpr float rangeDb = 20.0f;           // the gain stays within +/- this
+    static constexpr float fastCutDb = 6.0f;          // too loud by more: the fast cut
+    static constexpr float deadBandDb = 1.0f;         // closer to the target: no move
+
+    // Times in seconds and rates in dB per second.
+    static constexpr double averageSeconds = 0.3;
+    static constexpr double peakAttackSeconds = 0.001;
+    static constexpr double peakReleaseSeconds = 0.06;
+    static constexpr double slowRateDbPerSecond = 6.0;
+    static constexpr double fastSeconds = 0.15;
+    static constexpr double fastRateDbPerSecond = 40.0;
+    static constexpr double holdSeconds = 20.0;       // below the gate, before the return
+    static constexpr double returnSeconds = 20.0;
 
     // Levels as single-precision powers of ten (dB / 20).
     static constexpr float gateExponent = -2.25f;     // -45 dB

@@ -27,7 +27,7 @@ void OutputStage::prepare (double sampleRate, bool powerOn) noexcept
     errorPosition[0] = errorPosition[1] = 0;
 
     crossfadeGain = powerOn ? 1.0f : 0.0f;
-    crossfadeStep = static_cast<float> (1.0 / std::max (0.02 * sampleRate, 1.0));
+    crossfadeStep = static_cast<float> (1.0 / std::max (crossfadeSeconds * sampleRate, 1.0));
 }
 
 } // namespace ondrel

@@ -27,6 +27,7 @@ public:
     static constexpr double shapingRateLimit = 50000.0;
 
     static constexpr float quantisationSteps = 8388608.0f;   // 2^23: 24-bit steps of [-1, 1)
+    static constexpr double crossfadeSeconds = 0.02;
 
     void prepare (double sampleRate, bool powerOn) noexcept;
 

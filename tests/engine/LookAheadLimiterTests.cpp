@@ -93,7 +93,9 @@ TEST (LookAheadLimiter, LoneOverloadedSample)
     for (auto n = 0; n < 300; ++n)
     {
         if (n != 100)
+        {
             EXPECT_EQ (outputs[n], 0.0f) << n;
+        }
     }
 
     EXPECT_NEAR (outputs[100], limiter.ceiling, 2e-7f);
