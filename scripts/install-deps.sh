@@ -10,6 +10,9 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick
 )
 
+# scripts/format.sh (Debian 12's clang-format is version 14)
+packages+=(clang-format)
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
