@@ -17,6 +17,8 @@ void TruePeakEstimator::prepare() noexcept
         {
             const auto t = n - point;
             const auto x = t * pi;
+            // the points lie between taps, so t is never 0 here; the guard keeps
+            // sinc defined at 0 all the same
             const auto sinc = std::abs (t) < 1e-9 ? 1.0 : std::sin (x) / x;
             const auto window = (std::cos (x / 4.5) + 1.0) * 0.5;
             products[n] = window * sinc;

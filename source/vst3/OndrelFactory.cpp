@@ -54,7 +54,7 @@ public:
         if (remaining == 0)
             delete this;
 
-        return (uint32) remaining;
+        return static_cast<uint32> (remaining);
     }
 
     virtual ~RefCounted() = default;
