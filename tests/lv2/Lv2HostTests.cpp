@@ -230,6 +230,17 @@ TEST (Lv2Bypass, TheEnabledPortOffPassesTheInputUnchangedWithoutDelay)
     EXPECT_EQ (instance->runBlocks (input, 500), input);
 }
 
+TEST (Lv2Hosts, RunsTheSameWithTheEventPortsLeftUnconnected)
+{
+    Instance connected (builtBundleWorld(), builtPlugin(), 48000.0, 1024);
+    Instance bare (builtBundleWorld(), builtPlugin(), 48000.0, 1024, false);
+    ASSERT_TRUE (connected.isValid() && bare.isValid());
+
+    const auto input = hotProgramme (48000.0, 48000, 8);
+    EXPECT_EQ (bare.runBlocks (input, 1024), connected.runBlocks (input, 1024));
+    EXPECT_EQ (bare.getLatencyPortValue(), 100.0f);
+}
+
 //==============================================================================
 TEST (Lv2State, ThePowerSwitchIsSavedAndRestored)
 {

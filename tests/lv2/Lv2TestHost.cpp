@@ -68,7 +68,7 @@ const LilvNode* World::uri (const std::string& text)
 }
 
 //==============================================================================
-Instance::Instance (World& w, const LilvPlugin* p, double sampleRate, int maxBlock)
+Instance::Instance (World& w, const LilvPlugin* p, double sampleRate, int maxBlock, bool connectEventPorts)
     : world (w), plugin (p), maxBlockSize (maxBlock), maxBlockLengthOption (maxBlock)
 {
     auto& urids = world.urids;
@@ -113,8 +113,12 @@ Instance::Instance (World& w, const LilvPlugin* p, double sampleRate, int maxBlo
     connect ("audio_in_2", inputs[1].data());
     connect ("audio_out_1", outputs[0].data());
     connect ("audio_out_2", outputs[1].data());
-    connect ("in", eventsIn.data());
-    connect ("out", eventsOut.data());
+    if (connectEventPorts)
+    {
+        connect ("in", eventsIn.data());
+        connect ("out", eventsOut.data());
+    }
+
     connect ("latency", &latency);
     connect ("freeWheeling", &freeWheeling);
     connect ("enabled", &enabled);

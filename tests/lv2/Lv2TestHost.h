@@ -66,7 +66,8 @@ private:
 class Instance
 {
 public:
-    Instance (World&, const LilvPlugin*, double sampleRate, int maxBlockSize);
+    /** Without the event ports, the instance is connected as PipeWire's filter-chain connects it. */
+    Instance (World&, const LilvPlugin*, double sampleRate, int maxBlockSize, bool connectEventPorts = true);
     ~Instance();
 
     Instance (const Instance&) = delete;
