@@ -15,9 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
+// lv2.h has declared the framework's entry as juceLv2Descriptor; ours is the real name.
 #undef lv2_descriptor
-
-extern "C" const LV2_Descriptor* juceLv2Descriptor (uint32_t index);
 
 namespace
 {
@@ -144,7 +143,7 @@ void cleanup (LV2_Handle instance)
 
 } // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
     if (index != 0 || juceLv2Descriptor (0) == nullptr)
         return nullptr;
