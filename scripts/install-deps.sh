@@ -8,6 +8,9 @@ packages=(
     libebur128-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
+    # LV2: the host tests (lilv), Turtle validation, and PipeWire's filter-chain
+    liblilv-dev lv2-dev sordi
+    pipewire-bin libpipewire-0.3-modules libspa-0.2-modules wireplumber dbus-daemon sox
 )
 
 # scripts/format.sh (Debian 12's clang-format is version 14)

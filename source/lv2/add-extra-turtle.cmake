@@ -1,0 +1,12 @@
+# Post-build step for the LV2 bundle: writes extra.ttl and links it from
+# manifest.ttl (which the framework's helper has just rewritten).
+# cmake -DBUNDLE=<dir> -DTEMPLATE=<extra.ttl.in> -DONDREL_LV2_URI=<uri> -P add-extra-turtle.cmake
+
+configure_file("${TEMPLATE}" "${BUNDLE}/extra.ttl" @ONLY)
+
+file(READ "${BUNDLE}/manifest.ttl" manifest)
+
+if(NOT manifest MATCHES "<extra\\.ttl>")
+    file(APPEND "${BUNDLE}/manifest.ttl"
+        "\n<${ONDREL_LV2_URI}>\n\trdfs:seeAlso <extra.ttl> .\n")
+endif()

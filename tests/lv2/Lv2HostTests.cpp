@@ -1,0 +1,323 @@
+// The built LV2 bundle as a host discovers, describes, runs and saves it through lilv.
+
+#include "Lv2TestSupport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
+#include <lv2/port-groups/port-groups.h>
+#include <lv2/ui/ui.h>
+
+using namespace ondrel::lv2test;
+
+namespace
+{
+
+constexpr auto doapNs = "http://usefulinc.com/ns/doap#";
+constexpr auto rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
+
+std::string text (const LilvNode* node)
+{
+    return node != nullptr ? lilv_node_as_string (node) : std::string {};
+}
+
+/** The single object of (subject, predicate), as text; empty when there is none. */
+std::string objectOf (const LilvNode* subject, const std::string& predicate)
+{
+    auto& world = builtBundleWorld();
+    auto* value = lilv_world_get (world.get(), subject, world.uri (predicate), nullptr);
+    const auto result = text (value);
+    lilv_node_free (value);
+    return result;
+}
+
+std::unique_ptr<Instance> makeInstance (double sampleRate = 48000.0)
+{
+    auto instance = std::make_unique<Instance> (builtBundleWorld(), builtPlugin(), sampleRate, 1024);
+    EXPECT_TRUE (instance->isValid()) << "the plug-in did not instantiate";
+    return instance->isValid() ? std::move (instance) : nullptr;
+}
+
+Channels silence (int length)
+{
+    return Channels (2, std::vector<float> (static_cast<std::size_t> (length)));
+}
+
+/** The plug-in's state in the Turtle a host writes into its session. */
+std::string stateAsTurtle (LilvState* state)
+{
+    auto& world = builtBundleWorld();
+    auto* turtle = lilv_state_to_string (world.get(), world.urids.getMap(), world.urids.getUnmap(), state,
+                                         "urn:ondrel:test-state", nullptr);
+    std::string result (turtle != nullptr ? turtle : "");
+    lilv_free (turtle);
+    return result;
+}
+
+/** The power switch as the plug-in's saved state has it: the 5-byte chunk, decoded. */
+std::optional<bool> savedPower (Instance& instance)
+{
+    auto* state = instance.saveState();
+    const auto turtle = stateAsTurtle (state);
+    lilv_state_free (state);
+
+    const auto key = "<" + pluginUri + ":StateString>";
+    const auto at = turtle.find (key);
+
+    if (at == std::string::npos)
+        return {};
+
+    const auto open = turtle.find ('"', at);
+    const auto close = turtle.find ('"', open + 1);
+    juce::MemoryBlock chunk;
+
+    if (! chunk.fromBase64Encoding (turtle.substr (open + 1, close - open - 1)) || chunk.getSize() != 5)
+        return {};
+
+    juce::MemoryInputStream stream (chunk, false);
+    return stream.readInt() == 1 ? std::optional<bool> (stream.readBool()) : std::nullopt;
+}
+
+} // namespace
+
+//==============================================================================
+TEST (Lv2Discovery, TheBuildFolderHoldsThePlugInWithItsIdentity)
+{
+    auto& world = builtBundleWorld();
+    ASSERT_EQ (lilv_plugins_size (world.plugins()), 1u);
+
+    const auto* plugin = builtPlugin();
+    ASSERT_NE (plugin, nullptr) << "no plug-in with the URI " << pluginUri;
+    EXPECT_TRUE (lilv_plugin_verify (plugin));
+
+    auto* name = lilv_plugin_get_name (plugin);
+    auto* author = lilv_plugin_get_author_name (plugin);
+    EXPECT_EQ (text (name), "Zelvarin Ondrel 4.1");
+    EXPECT_EQ (text (author), "Halcyra");
+    lilv_node_free (name);
+    lilv_node_free (author);
+
+    EXPECT_EQ (text (lilv_plugin_class_get_uri (lilv_plugin_get_class (plugin))), LV2_CORE__Plugin);
+
+    auto* release = lilv_world_get (world.get(), lilv_plugin_get_uri (plugin), world.uri (std::string (doapNs) + "release"), nullptr);
+    EXPECT_EQ (objectOf (release, std::string (doapNs) + "revision"), "3.0.0");
+    lilv_node_free (release);
+
+    // The binary sits in the bundle it was found in.
+    auto* binary = lilv_file_uri_parse (text (lilv_plugin_get_library_uri (plugin)).c_str(), nullptr);
+    EXPECT_EQ (std::filesystem::path (binary).parent_path(), std::filesystem::path (ONDREL_LV2_BUNDLE_PATH));
+    EXPECT_TRUE (std::filesystem::exists (binary));
+    lilv_free (binary);
+}
+
+TEST (Lv2Ports, StereoAudioAndHostPortsWithTheirDesignations)
+{
+    struct PortCase
+    {
+        const char* symbol;
+        const char* direction;
+        const char* kind;
+        const char* designation;
+    };
+
+    const PortCase cases[] = {
+        { "audio_in_1", LV2_CORE__InputPort, LV2_CORE__AudioPort, LV2_PORT_GROUPS__left },
+        { "audio_in_2", LV2_CORE__InputPort, LV2_CORE__AudioPort, LV2_PORT_GROUPS__right },
+        { "audio_out_1", LV2_CORE__OutputPort, LV2_CORE__AudioPort, LV2_PORT_GROUPS__left },
+        { "audio_out_2", LV2_CORE__OutputPort, LV2_CORE__AudioPort, LV2_PORT_GROUPS__right },
+        { "in", LV2_CORE__InputPort, LV2_ATOM__AtomPort, LV2_CORE__control },
+        { "out", LV2_CORE__OutputPort, LV2_ATOM__AtomPort, LV2_CORE__control },
+        { "latency", LV2_CORE__OutputPort, LV2_CORE__ControlPort, LV2_CORE_PREFIX "latency" },
+        { "freeWheeling", LV2_CORE__InputPort, LV2_CORE__ControlPort, LV2_CORE__freeWheeling },
+        { "enabled", LV2_CORE__InputPort, LV2_CORE__ControlPort, LV2_CORE_PREFIX "enabled" },
+    };
+
+    auto& world = builtBundleWorld();
+    const auto* plugin = builtPlugin();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (lilv_plugin_get_num_ports (plugin), std::size (cases));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.symbol);
+        auto* symbol = lilv_new_string (world.get(), c.symbol);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+        lilv_node_free (symbol);
+        ASSERT_NE (port, nullptr);
+
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, world.uri (c.direction)));
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, world.uri (c.kind)));
+
+        auto* designation = lilv_port_get (plugin, port, world.uri (LV2_CORE__designation));
+        EXPECT_EQ (text (designation), c.designation);
+        lilv_node_free (designation);
+    }
+
+    // The host's bypass switch: on by default; the latency port reports latency.
+    auto* symbol = lilv_new_string (world.get(), "enabled");
+    const auto* enabled = lilv_plugin_get_port_by_symbol (plugin, symbol);
+    LilvNode* defaultValue = nullptr;
+    lilv_port_get_range (plugin, enabled, &defaultValue, nullptr, nullptr);
+    EXPECT_EQ (lilv_node_as_float (defaultValue), 1.0f);
+    EXPECT_TRUE (lilv_port_has_property (plugin, enabled, world.uri (LV2_CORE__toggled)));
+    lilv_node_free (defaultValue);
+    lilv_node_free (symbol);
+
+    EXPECT_TRUE (lilv_plugin_has_latency (plugin));
+}
+
+TEST (Lv2Ports, PowerIsAToggledParameterThatIsOnByDefault)
+{
+    auto& world = builtBundleWorld();
+    const auto* plugin = builtPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    auto* writable = lilv_plugin_get_value (plugin, world.uri (LV2_PATCH__writable));
+    ASSERT_EQ (lilv_nodes_size (writable), 1u);
+    EXPECT_EQ (text (lilv_nodes_get (writable, lilv_nodes_begin (writable))), powerUri);
+    lilv_nodes_free (writable);
+
+    const auto* power = world.uri (powerUri);
+    EXPECT_EQ (objectOf (power, rdfsLabel), "On");
+    EXPECT_EQ (objectOf (power, LV2_CORE__default), "1");
+    EXPECT_EQ (objectOf (power, "http://www.w3.org/2000/01/rdf-schema#range"), LV2_ATOM__Float);
+    EXPECT_TRUE (lilv_world_ask (world.get(), power, world.uri (LV2_CORE__portProperty), world.uri (LV2_CORE__toggled)));
+}
+
+TEST (Lv2Ui, TheFrontPanelIsTheX11Ui)
+{
+    auto& world = builtBundleWorld();
+    const auto* plugin = builtPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    auto* uis = lilv_plugin_get_uis (plugin);
+    ASSERT_EQ (lilv_uis_size (uis), 1u);
+    const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
+
+    EXPECT_EQ (text (lilv_ui_get_uri (ui)), pluginUri + ":UI");
+    EXPECT_TRUE (lilv_ui_is_a (ui, world.uri (LV2_UI__X11UI)));
+
+    auto* binary = lilv_file_uri_parse (text (lilv_ui_get_binary_uri (ui)).c_str(), nullptr);
+    EXPECT_TRUE (std::filesystem::exists (binary));
+    lilv_free (binary);
+    lilv_uis_free (uis);
+}
+
+//==============================================================================
+TEST (Lv2Latency, ThePortReportsTheLatencyAfterActivation)
+{
+    const std::pair<double, float> cases[] = { { 44100.0, 93.0f }, { 48000.0, 100.0f }, { 96000.0, 196.0f } };
+
+    for (const auto& [rate, expected] : cases)
+    {
+        SCOPED_TRACE (rate);
+        auto instance = makeInstance (rate);
+        ASSERT_NE (instance, nullptr);
+        instance->run (silence (256));
+        EXPECT_EQ (instance->getLatencyPortValue(), expected);
+    }
+}
+
+TEST (Lv2Bypass, TheEnabledPortOffPassesTheInputUnchangedWithoutDelay)
+{
+    auto instance = makeInstance();
+    ASSERT_NE (instance, nullptr);
+
+    instance->setEnabled (false);
+    const auto input = hotProgramme (48000.0, 12000, 4);
+    EXPECT_EQ (instance->runBlocks (input, 500), input);
+}
+
+TEST (Lv2Hosts, RunsTheSameWithTheEventPortsLeftUnconnected)
+{
+    Instance connected (builtBundleWorld(), builtPlugin(), 48000.0, 1024);
+    Instance bare (builtBundleWorld(), builtPlugin(), 48000.0, 1024, false);
+    ASSERT_TRUE (connected.isValid() && bare.isValid());
+
+    const auto input = hotProgramme (48000.0, 48000, 8);
+    EXPECT_EQ (bare.runBlocks (input, 1024), connected.runBlocks (input, 1024));
+    EXPECT_EQ (bare.getLatencyPortValue(), 100.0f);
+}
+
+//==============================================================================
+TEST (Lv2State, ThePowerSwitchIsSavedAndRestored)
+{
+    auto source = makeInstance();
+    ASSERT_NE (source, nullptr);
+    EXPECT_EQ (savedPower (*source), true);
+
+    source->setParameter (powerUri, 0.0f);
+    source->run (silence (64));
+    ASSERT_EQ (savedPower (*source), false);
+
+    // Through the session file's Turtle and back, as a host reopening a project.
+    auto* saved = source->saveState();
+    const auto turtle = stateAsTurtle (saved);
+    lilv_state_free (saved);
+    auto* reloaded = lilv_state_new_from_string (builtBundleWorld().get(), builtBundleWorld().urids.getMap(), turtle.c_str());
+    ASSERT_NE (reloaded, nullptr) << turtle;
+
+    auto target = makeInstance();
+    ASSERT_NE (target, nullptr);
+    target->restoreState (reloaded);
+    lilv_state_free (reloaded);
+
+    EXPECT_EQ (savedPower (*target), false);
+    target->run (silence (64));
+    EXPECT_EQ (target->getReportedParameters().count (powerUri), 1u) << "the host was not told of the restored value";
+    EXPECT_EQ (target->getReportedParameters().at (powerUri), 0.0f);
+
+    // Once the switch has faded over, the output is the input delayed by the latency.
+    target->runBlocks (silence (2400), 480);
+    const auto input = hotProgramme (48000.0, 4800, 9);
+    const auto output = target->runBlocks (input, 480);
+
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        EXPECT_TRUE (std::equal (input[ch].begin(), input[ch].end() - 100, output[ch].begin() + 100));
+}
+
+TEST (Lv2State, ABrokenStateIsIgnored)
+{
+    const auto stateFor = [] (const juce::MemoryBlock& chunk) { return chunk.toBase64Encoding().toStdString(); };
+    const unsigned char wrongVersion[] = { 2, 0, 0, 0, 0 };
+    const unsigned char truncated[] = { 1, 0 };
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "empty", "" },
+        { "not the framework's base64", "%%% not a state %%%" },
+        { "unknown version", stateFor (juce::MemoryBlock (wrongVersion, sizeof (wrongVersion))) },
+        { "truncated", stateFor (juce::MemoryBlock (truncated, sizeof (truncated))) },
+    };
+
+    auto& world = builtBundleWorld();
+
+    for (const auto& [name, value] : cases)
+    {
+        SCOPED_TRACE (name);
+        auto instance = makeInstance();
+        ASSERT_NE (instance, nullptr);
+        instance->setParameter (powerUri, 0.0f);
+        instance->run (silence (64));
+
+        auto* good = instance->saveState();
+        auto turtle = stateAsTurtle (good);
+        lilv_state_free (good);
+
+        const auto key = "<" + pluginUri + ":StateString>";
+        const auto open = turtle.find ('"', turtle.find (key));
+        const auto close = turtle.find ('"', open + 1);
+        ASSERT_NE (close, std::string::npos) << turtle;
+        turtle.replace (open + 1, close - open - 1, value);
+
+        auto* broken = lilv_state_new_from_string (world.get(), world.urids.getMap(), turtle.c_str());
+        ASSERT_NE (broken, nullptr) << turtle;
+        instance->restoreState (broken);
+        lilv_state_free (broken);
+
+        EXPECT_EQ (savedPower (*instance), false);
+        const auto input = hotProgramme (48000.0, 2048, 2);
+        EXPECT_EQ (instance->runBlocks (input, 512).size(), 2u);
+    }
+}
