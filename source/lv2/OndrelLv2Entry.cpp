@@ -13,7 +13,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <string_view>
+#include <utility>
 
 // lv2.h has declared the framework's entry as juceLv2Descriptor; ours is the real name.
 #undef lv2_descriptor
@@ -29,10 +31,13 @@ constexpr uint32_t eventOutPort = 5;
 // Room for the framework's own minimum size of the output port.
 constexpr std::size_t spareOutputWords = 1280;
 
-/** Spare event buffers for one instance. */
+/** Spare event buffers for one instance. Records are kept in a list that only
+    grows: a record freed by cleanup is reused by the next instance, so the
+    audio thread's lookup never meets freed memory and takes no lock. */
 struct Spare
 {
     std::atomic<LV2_Handle> owner { nullptr };
+    Spare* next = nullptr;
     bool inputConnected = false;
     bool outputConnected = false;
     LV2_URID sequenceType = 0;
@@ -41,21 +46,59 @@ struct Spare
     std::array<std::uint64_t, spareOutputWords> output {};
 };
 
-std::array<Spare, 16> spares;
+/** The records' list; freed when the module is unloaded, after every instance. */
+struct SpareList
+{
+    std::atomic<Spare*> head { nullptr };
+
+    ~SpareList()
+    {
+        for (auto* spare = head.load(); spare != nullptr;)
+            delete std::exchange (spare, spare->next);
+    }
+};
+
+SpareList spareList;
+auto& spares = spareList.head;
 
 const LV2_Descriptor& framework()
 {
     return *juceLv2Descriptor (0);
 }
 
-/** The instance's spare buffers; null when every slot was taken (the host must then connect all ports). */
 Spare* findSpare (LV2_Handle instance) noexcept
 {
-    for (auto& spare : spares)
-        if (spare.owner.load (std::memory_order_acquire) == instance)
-            return &spare;
+    for (auto* spare = spares.load (std::memory_order_acquire); spare != nullptr; spare = spare->next)
+        if (spare->owner.load (std::memory_order_acquire) == instance)
+            return spare;
 
     return nullptr;
+}
+
+/** A free record taken for the instance, or a new one added to the list. */
+Spare* claimSpare (LV2_Handle instance)
+{
+    for (auto* spare = spares.load (std::memory_order_acquire); spare != nullptr; spare = spare->next)
+    {
+        LV2_Handle expected = nullptr;
+
+        if (spare->owner.compare_exchange_strong (expected, instance))
+            return spare;
+    }
+
+    auto* spare = new (std::nothrow) Spare();
+
+    if (spare == nullptr)
+        return nullptr;
+
+    spare->owner.store (instance, std::memory_order_relaxed);
+    spare->next = spares.load (std::memory_order_relaxed);
+
+    while (! spares.compare_exchange_weak (spare->next, spare, std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+
+    return spare;
 }
 
 LV2_URID mapUri (const LV2_Feature* const* features, const char* uri)
@@ -75,18 +118,12 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     if (instance == nullptr)
         return nullptr;
 
-    for (auto& spare : spares)
+    if (auto* spare = claimSpare (instance))
     {
-        LV2_Handle expected = nullptr;
-
-        if (spare.owner.compare_exchange_strong (expected, instance))
-        {
-            spare.inputConnected = false;
-            spare.outputConnected = false;
-            spare.sequenceType = mapUri (features, LV2_ATOM__Sequence);
-            spare.chunkType = mapUri (features, LV2_ATOM__Chunk);
-            break;
-        }
+        spare->inputConnected = false;
+        spare->outputConnected = false;
+        spare->sequenceType = mapUri (features, LV2_ATOM__Sequence);
+        spare->chunkType = mapUri (features, LV2_ATOM__Chunk);
     }
 
     return instance;

@@ -9,6 +9,8 @@
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/ui/ui.h>
+#include <memory>
+#include <vector>
 
 using namespace ondrel::lv2test;
 
@@ -233,12 +235,24 @@ TEST (Lv2Bypass, TheEnabledPortOffPassesTheInputUnchangedWithoutDelay)
 TEST (Lv2Hosts, RunsTheSameWithTheEventPortsLeftUnconnected)
 {
     Instance connected (builtBundleWorld(), builtPlugin(), 48000.0, 1024);
-    Instance bare (builtBundleWorld(), builtPlugin(), 48000.0, 1024, false);
-    ASSERT_TRUE (connected.isValid() && bare.isValid());
+    ASSERT_TRUE (connected.isValid());
+    const auto input = hotProgramme (48000.0, 12000, 8);
+    const auto expected = connected.runBlocks (input, 1024);
 
-    const auto input = hotProgramme (48000.0, 48000, 8);
-    EXPECT_EQ (bare.runBlocks (input, 1024), connected.runBlocks (input, 1024));
-    EXPECT_EQ (bare.getLatencyPortValue(), 100.0f);
+    // Many at once, as on a desktop's filter chains: each gets spare buffers of its own.
+    std::vector<std::unique_ptr<Instance>> bare;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        bare.push_back (std::make_unique<Instance> (builtBundleWorld(), builtPlugin(), 48000.0, 1024, false));
+        ASSERT_TRUE (bare.back()->isValid());
+    }
+
+    for (auto& instance : bare)
+    {
+        EXPECT_EQ (instance->runBlocks (input, 1024), expected);
+        EXPECT_EQ (instance->getLatencyPortValue(), 100.0f);
+    }
 }
 
 //==============================================================================
