@@ -329,17 +329,16 @@ juce::Image drawLoudnessPlot (const RenderResult& r, const juce::String& title)
     // deepest reduction per pixel column, so long renders stay readable
     const auto columns = juce::roundToInt (gr.area.getWidth());
     std::vector<float> perColumn ((size_t) columns, 0.0f);
-    const auto blockSeconds = (double) r.blockSize / r.sampleRate;
-    const auto latencySeconds = (double) r.latencySamples / r.sampleRate;
+    constexpr auto hop = LoudnessMeter::hopSeconds;
 
-    for (size_t k = 0; k < r.limiterReductionPerBlock.size(); ++k)
+    for (size_t k = 0; k < r.limiterReductionPerHop.size(); ++k)
     {
-        const auto start = (double) k * blockSeconds - latencySeconds;
-        const auto c0 = juce::jlimit (0, columns - 1, (int) std::floor (gr.x (start) - gr.area.getX()));
-        const auto c1 = juce::jlimit (0, columns - 1, (int) std::floor (gr.x (start + blockSeconds) - gr.area.getX()));
+        const auto start = static_cast<double> (k) * hop;
+        const auto c0 = juce::jlimit (0, columns - 1, static_cast<int> (std::floor (gr.x (start) - gr.area.getX())));
+        const auto c1 = juce::jlimit (0, columns - 1, static_cast<int> (std::floor (gr.x (start + hop) - gr.area.getX())));
 
         for (auto c = c0; c <= c1; ++c)
-            perColumn[(size_t) c] = std::max (perColumn[(size_t) c], r.limiterReductionPerBlock[k]);
+            perColumn[static_cast<size_t> (c)] = std::max (perColumn[static_cast<size_t> (c)], r.limiterReductionPerHop[k]);
     }
 
     juce::Path fill, edge;
