@@ -353,8 +353,13 @@ namespace
                     if (! tracks.empty())
                         std::cout << formatTextAlbum (album, cl.streaming);
 
+                    const auto notStarted = jobs.size() - tracks.size() - failures.size();
+
                     if (! failures.empty())
                         std::cout << "\n" << failures.size() << " of " << jobs.size() << " files failed\n";
+
+                    if (notStarted > 0)
+                        std::cout << notStarted << " of " << jobs.size() << " files not started (interrupted)\n";
 
                     std::cout << std::flush;
                 }
