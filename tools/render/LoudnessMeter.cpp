@@ -82,6 +82,14 @@ void LoudnessMeter::add (const float* const* channels, int startSample, int numS
     }
 }
 
+void LoudnessMeter::keepOnlyHistory()
+{
+    // A new sample rate reallocates the window for it and keeps the gating
+    // blocks; 16 Hz is the lowest libebur128 takes.
+    if (state != nullptr)
+        ebur128_change_parameters (state.get(), static_cast<unsigned int> (numChannels), 16);
+}
+
 LoudnessSummary LoudnessMeter::summary() const
 {
     LoudnessSummary s;

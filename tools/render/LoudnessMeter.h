@@ -40,6 +40,11 @@ public:
     /** Short-term loudness in LUFS at the end of each hop (-inf for silence). */
     const std::vector<float>& shortTermHistory() const noexcept { return shortTerm; }
 
+    /** Frees the meter's audio window (about 3 s of samples) and keeps only the
+        loudness history that album figures need; nothing can be added afterwards.
+    */
+    void keepOnlyHistory();
+
     /** The libebur128 state, kept alive for album figures over several tracks. */
     std::shared_ptr<ebur128_state> sharedState() const noexcept { return state; }
 

@@ -325,6 +325,8 @@ juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
     result.output = outputMeter.summary();
     result.inputShortTerm = inputMeter.shortTermHistory();
     result.outputShortTerm = outputMeter.shortTermHistory();
+    inputMeter.keepOnlyHistory();
+    outputMeter.keepOnlyHistory();
     result.inputMeterState = inputMeter.sharedState();
     result.outputMeterState = outputMeter.sharedState();
     return {};
