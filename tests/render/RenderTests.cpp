@@ -754,8 +754,8 @@ TEST_F (RenderTest, StreamingPreviewOfTheEbuReferenceSine)
         sine[0][n] = sine[1][n] = (int) std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * (double) n / rate) * 8388608.0);
 
     writeInt24 (file ("sine.wav"), sine, rate);
-    const auto run = runTool ({ path ("sine.wav"), path ("out.wav"), "--power", "off", "--json",
-                                "--reference", "AppleMusic=-18", "--reference", "radio=-30:down" }, true);
+    const auto run = runTool ({ "--reference", "AppleMusic=-18", "--reference", "radio=-30:down",
+                                path ("sine.wav"), path ("out.wav"), "--power", "off", "--json" }, true);
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto streaming = juce::JSON::parse (run.output)["streaming"];
     ASSERT_TRUE (streaming.isArray()) << run.output;

@@ -114,7 +114,7 @@ namespace
             ->type_name ("FILE.png");
         app->add_option ("--reference", p.references, "override or add a streaming reference level, "
                                                       "e.g. spotify=-13 or radio=-18:down (repeatable)")
-            ->type_name ("NAME=LUFS");
+            ->type_name ("NAME=LUFS")->allow_extra_args (false);   // one value each time, never the files after it
         app->add_flag ("--force", p.force, "overwrite existing outputs (and the plot)");
         app->add_flag ("--json", p.json, "print the report as JSON (loudness -inf is null)");
         app->add_flag ("--quiet", p.quiet, "print nothing but errors (no progress, no report)");
