@@ -17,6 +17,14 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace
 {
@@ -788,4 +796,50 @@ TEST_F (RenderTest, StreamingPreviewOfTheEbuReferenceSine)
     const auto text = runTool ({ path ("sine.wav"), path ("out.wav"), "--power", "off", "--force" }, true);
     EXPECT_TRUE (text.output.contains ("Spotify")) << text.output;
     EXPECT_TRUE (text.output.contains ("down")) << text.output;
+}
+
+TEST_F (RenderTest, CtrlCStopsTheBatchAndLeavesOnlyFinishedFiles)
+{
+    constexpr int length = 60 * 48000;
+    std::vector<std::string> args { ONDREL_RENDER_PATH };
+
+    for (auto i = 0; i < 3; ++i)
+    {
+        writeInt24 (file ("long" + juce::String (i) + ".wav"), programme (2, length, 48000.0, 10u + (unsigned) i), 48000.0);
+        args.push_back (path ("long" + juce::String (i) + ".wav").toStdString());
+    }
+
+    ASSERT_TRUE (file ("out").createDirectory());
+    args.insert (args.end(), { "--output-dir", path ("out").toStdString(), "--jobs", "2", "--quiet" });
+    std::vector<char*> argv;
+
+    for (auto& a : args)
+        argv.push_back (a.data());
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ (posix_spawn (&pid, ONDREL_RENDER_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    kill (pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    ASSERT_TRUE (WIFEXITED (status));
+
+    // whatever was finished is whole; nothing else is left, temporary files included
+    const auto names = fileNames (file ("out"));
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (name.matchesWildcard ("long?.wav", false));
+        EXPECT_EQ (readInt24 (file ("out/" + name)).samples[0].size(), (size_t) length);
+    }
+
+    EXPECT_EQ (WEXITSTATUS (status), names.size() == 3 ? 0 : 1);
 }

@@ -92,9 +92,10 @@ namespace
 
     using ChunkPointer = std::unique_ptr<Chunk>;
 
-    // Chunks in flight: enough for every stage to have one while one waits in each queue.
-    constexpr size_t chunksInFlight = 6;
-    constexpr size_t queueDepth = 2;
+    // Chunks in flight: every stage has one and the queues hold some slack, so a
+    // stage that the scheduler holds back a moment does not stall the others.
+    constexpr size_t chunksInFlight = 16;
+    constexpr size_t queueDepth = 6;
     constexpr int targetChunkSamples = 8192;
 
     /** Runs a stage's body, turning an escaping exception into an error message. */
