@@ -43,6 +43,12 @@ namespace
         return text.paddedLeft (' ', width);
     }
 
+    /** A playback gain with its unit, or "n/a" for silence. */
+    juce::String gainText (double gainDb)
+    {
+        return std::isnan (gainDb) ? juce::String ("n/a") : formatDecibels (gainDb, true) + " dB";
+    }
+
     /** What each service would do to the input and the output: one row per service. */
     juce::String streamingTable (double inputLufs, double outputLufs, const std::vector<StreamingService>& services)
     {
@@ -54,8 +60,8 @@ namespace
             const auto reference = juce::String (service.referenceLufs, service.referenceLufs == std::round (service.referenceLufs) ? 0 : 1)
                                    + " LUFS" + (service.downOnly ? " down" : "");
             s << "    " << service.name.paddedRight (' ', 13) << reference.paddedRight (' ', 15)
-              << column (formatDecibels (playbackGainDb (service, inputLufs), true), 6) << " dB"
-              << column (formatDecibels (playbackGainDb (service, outputLufs), true), 8) << " dB\n";
+              << column (gainText (playbackGainDb (service, inputLufs)), 9)
+              << column (gainText (playbackGainDb (service, outputLufs)), 11) << "\n";
         }
 
         return s;
