@@ -1,4 +1,4 @@
-// ondrel-render run as a program on real files: renders against the processor
+// ondrel-render run as a program on real files: single renders and batches against the processor
 // (and the built plug-in), the dry path, the loudness report and refused input.
 
 #include "OndrelProcessor.h"
