@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config
     juce-modules-source
     libebur128-dev
+    libcli11-dev ffmpeg
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
     # LV2: the host tests (lilv), Turtle validation, and PipeWire's filter-chain

@@ -1,4 +1,4 @@
-// ondrel-render run as a program on real files: renders against the processor
+// ondrel-render run as a program on real files: single renders and batches against the processor
 // (and the built plug-in), the dry path, the loudness report and refused input.
 
 #include "OndrelProcessor.h"
@@ -12,9 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ebur128.h>
+
 #include <cmath>
 #include <map>
 #include <random>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace
 {
@@ -250,7 +260,9 @@ protected:
 TEST_F (RenderTest, PowerOnWritesTheProcessorOutputExactly)
 {
     struct Case { int channels; double rate; const char* output; int block; };
-    const Case cases[] { { 2, 48000.0, "out.wav", 512 }, { 1, 44100.0, "out.flac", 100 } };
+    // blocks that fill the pipeline's chunks exactly, unevenly, and that are larger than a chunk
+    const Case cases[] { { 2, 48000.0, "out.wav", 512 }, { 1, 44100.0, "out.flac", 100 },
+                         { 2, 44100.0, "out.wav", 1000 }, { 2, 48000.0, "out.flac", 9000 } };
 
     for (const auto& c : cases)
     {
@@ -358,7 +370,7 @@ TEST_F (RenderTest, PowerOffReproducesTheInputSampleForSample)
     }
 }
 
-TEST_F (RenderTest, OggVorbisInputIsDecodedAndRoundedTo24Bits)
+TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
 {
     constexpr double rate = 44100.0;
     const auto input = toFloat (programme (2, 22050, rate, 9));
@@ -373,23 +385,38 @@ TEST_F (RenderTest, OggVorbisInputIsDecodedAndRoundedTo24Bits)
         ASSERT_TRUE (writer->writeFromFloatArrays (channels, 2, (int) input[0].size()));
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file ("in.ogg")));
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> decoded (2, (int) reader->lengthInSamples);
-    reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
+    // MP3 through ffmpeg's encoder; the command reads it with JUCE's own decoder
+    writeInt24 (file ("for-mp3.wav"), programme (2, 22050, rate, 9), rate);
+    juce::ChildProcess ffmpeg;
+    ASSERT_TRUE (ffmpeg.start (juce::StringArray { "ffmpeg", "-v", "error", "-i", path ("for-mp3.wav"),
+                                                   "-c:a", "libmp3lame", "-b:a", "192k", path ("in.mp3") }))
+        << "ffmpeg is needed (scripts/install-deps.sh installs it)";
+    const auto ffmpegOutput = ffmpeg.readAllProcessOutput();
+    ASSERT_EQ (ffmpeg.getExitCode(), 0u) << ffmpegOutput;
 
-    const auto run = runTool ({ path ("in.ogg"), path ("out.wav"), "--power", "off", "--quiet" });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-    const auto written = readInt24 (file ("out.wav"));
-    ASSERT_EQ ((int) written.samples[0].size(), decoded.getNumSamples());
+    for (const auto* name : { "in.ogg", "in.mp3" })
+    {
+        SCOPED_TRACE (name);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file (name)));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_GT (reader->lengthInSamples, 22050 / 2);
+        juce::AudioBuffer<float> decoded (2, (int) reader->lengthInSamples);
+        reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
+        EXPECT_GT (decoded.getMagnitude (0, decoded.getNumSamples()), 0.01f);
 
-    for (auto ch = 0; ch < 2; ++ch)
-        for (auto n = 0; n < decoded.getNumSamples(); ++n)
-            ASSERT_EQ (written.samples[(size_t) ch][(size_t) n],
-                       (int) juce::jlimit (-8388608.0, 8388607.0, std::round (decoded.getSample (ch, n) * 8388608.0)))
-                << "channel " << ch << ", sample " << n;
+        const auto run = runTool ({ path (name), path ("out.wav"), "--power", "off", "--quiet", "--force" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto written = readInt24 (file ("out.wav"));
+        ASSERT_EQ ((int) written.samples[0].size(), decoded.getNumSamples());   // the decoded length
+
+        for (auto ch = 0; ch < 2; ++ch)
+            for (auto n = 0; n < decoded.getNumSamples(); ++n)
+                ASSERT_EQ (written.samples[(size_t) ch][(size_t) n],
+                           (int) juce::jlimit (-8388608.0, 8388607.0, std::round (decoded.getSample (ch, n) * 8388608.0)))
+                    << "channel " << ch << ", sample " << n;
+    }
 }
 
 TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
@@ -489,7 +516,7 @@ TEST_F (RenderTest, RefusedInputLeavesEveryFileIntact)
     struct Case { juce::StringArray args; const char* message; };
     const Case cases[] {
         { { path ("missing.wav"), path ("new.wav") },                  "no such file" },
-        { { path ("notaudio.wav"), path ("new.wav") },                 "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
+        { { path ("notaudio.wav"), path ("new.wav") },                 "not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file" },
         { { path ("three.wav"), path ("new.wav") },                    "3 channels" },
         { { path ("good.wav"), path ("new.mp3") },                     "must end in .wav or .flac" },
         { { path ("good.wav"), path ("out.wav") },                     "exists (use --force" },
@@ -503,6 +530,16 @@ TEST_F (RenderTest, RefusedInputLeavesEveryFileIntact)
         { { path ("good.wav"), path ("new.wav"), "--loud" },           "unknown option --loud" },
         { { path ("good.wav") },                                       "missing output file" },
         { { "--demo" },                                                "--demo needs an output file" },
+        { { path ("good.wav"), path ("new.wav"), "--jobs", "0" },      "--jobs takes" },
+        { { path ("good.wav"), path ("new.wav"), "--block", "x1" },    "--block takes" },
+        { { path ("good.wav"), path ("new.wav"), "--format", "flac" }, "--format goes with --output-dir" },
+        { { path ("good.wav"), "--output-dir", path ("sub"), "--format", "ogg" }, "--format takes wav or flac" },
+        { { path ("good.wav"), "--output-dir", path ("nowhere") },     "output folder" },
+        { { path ("good.wav"), path ("sub") + "/../good.wav", "--output-dir", path ("sub") }, "would both be written to" },
+        { { "--output-dir", path ("sub") },                            "needs at least one input" },
+        { { path ("good.wav"), path ("new.wav"), "--reference", "spotify" }, "--reference takes" },
+        { { path ("good.wav"), path ("new.wav"), "--reference", "spotify=+3" }, "from -70 to 0 LUFS" },
+        { { path ("good.wav"), path ("new.wav"), "--plot" },           "--plot takes" },
     };
 
     auto snapshot = [this]
@@ -544,4 +581,265 @@ TEST (RenderCommand, HelpPrintsUsage)
     EXPECT_EQ (run.exitCode, 0);
     EXPECT_TRUE (run.output.startsWith ("usage: ondrel-render")) << run.output;
     EXPECT_TRUE (run.output.contains ("--demo OUT"));
+}
+
+//==============================================================================
+namespace
+{
+    /** Integrated loudness of the tracks played one after another, by libebur128. */
+    double integratedLoudnessOfSequence (const std::vector<IntChannels>& tracks, double sampleRate)
+    {
+        const auto channels = (unsigned int) tracks.front().size();
+        auto* state = ebur128_init (channels, (unsigned long) sampleRate, EBUR128_MODE_I);
+        std::vector<float> interleaved;
+
+        for (const auto& track : tracks)
+        {
+            const auto length = track.front().size();
+            interleaved.resize (length * channels);
+
+            for (size_t n = 0; n < length; ++n)
+                for (size_t ch = 0; ch < channels; ++ch)
+                    interleaved[n * channels + ch] = (float) (track[ch][n] * step24);
+
+            ebur128_add_frames_float (state, interleaved.data(), length);
+        }
+
+        double loudness = 0.0;
+        ebur128_loudness_global (state, &loudness);
+        ebur128_destroy (&state);
+        return loudness;
+    }
+
+    IntChannels scaled (IntChannels samples, double gain)
+    {
+        for (auto& channel : samples)
+            for (auto& v : channel)
+                v = (int) std::lround (v * gain);
+
+        return samples;
+    }
+
+    /** Names of the files in a folder, sorted. */
+    juce::StringArray fileNames (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+            names.add (entry.getFile().getFileName());
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFiles))
+            names.add (entry.getFile().getFileName());
+
+        names.sort (false);
+        return names;
+    }
+}
+
+TEST_F (RenderTest, BatchOutputsEqualSingleRenders)
+{
+    writeInt24 (file ("a.wav"), programme (2, 72000, 48000.0, 1), 48000.0);
+    writeInt24 (file ("b.flac"), programme (1, 44100, 44100.0, 2), 44100.0);
+    writeInt24 (file ("c.aiff"), scaled (programme (2, 50000, 44100.0, 3), 0.2), 44100.0);
+    ASSERT_TRUE (file ("batch").createDirectory());
+    ASSERT_TRUE (file ("single").createDirectory());
+
+    const auto batch = runTool ({ path ("a.wav"), path ("b.flac"), path ("c.aiff"), "--output-dir", path ("batch"),
+                                  "--format", "flac", "--jobs", "3", "--block", "300", "--quiet" });
+    ASSERT_EQ (batch.exitCode, 0) << batch.output;
+    EXPECT_TRUE (batch.output.isEmpty()) << batch.output;
+    EXPECT_EQ (fileNames (file ("batch")), juce::StringArray ({ "a.flac", "b.flac", "c.flac" }));
+
+    for (const auto* name : { "a.wav", "b.flac", "c.aiff" })
+    {
+        SCOPED_TRACE (name);
+        const auto outName = juce::File (path (name)).getFileNameWithoutExtension() + ".flac";
+        const auto single = runTool ({ path (name), path ("single/" + outName), "--block", "300", "--quiet" });
+        ASSERT_EQ (single.exitCode, 0) << single.output;
+
+        const auto fromBatch = readInt24 (file ("batch/" + outName));
+        const auto alone = readInt24 (file ("single/" + outName));
+        EXPECT_EQ (fromBatch.sampleRate, alone.sampleRate);
+        EXPECT_EQ (fromBatch.bitsPerSample, 24u);
+        EXPECT_EQ (fromBatch.samples, alone.samples);
+    }
+}
+
+TEST_F (RenderTest, BatchGoesOnPastFailedFilesAndLeavesNothingOfThem)
+{
+    writeInt24 (file ("one.wav"), programme (2, 24000, 48000.0, 4), 48000.0);
+    writeInt24 (file ("three.wav"), programme (2, 24000, 48000.0, 5), 48000.0);
+    ASSERT_TRUE (file ("two.wav").replaceWithText ("this is not audio\n"));
+    ASSERT_TRUE (file ("out").createDirectory());
+    ASSERT_TRUE (file ("out/three.wav").replaceWithText ("an earlier render\n"));
+
+    const auto args = juce::StringArray { path ("one.wav"), path ("two.wav"), path ("three.wav"), "--output-dir", path ("out"), "--json" };
+    const auto run = runTool (args, true);
+    EXPECT_EQ (run.exitCode, 1);
+
+    const auto report = juce::JSON::parse (run.output);
+    ASSERT_TRUE (report.isObject()) << run.output;
+    ASSERT_EQ (report["tracks"].size(), 1);
+    EXPECT_EQ (report["tracks"][0]["input"].toString(), path ("one.wav"));
+    ASSERT_EQ (report["failed"].size(), 2);
+    EXPECT_EQ (report["failed"][0]["input"].toString(), path ("two.wav"));
+    EXPECT_TRUE (report["failed"][0]["error"].toString().contains ("not a WAV")) << run.output;
+    EXPECT_TRUE (report["failed"][1]["error"].toString().contains ("exists (use --force")) << run.output;
+    EXPECT_EQ ((int) report["album"]["tracks"], 1);
+
+    // the reasons go to stderr, one line each
+    const auto withErrors = runTool (args);
+    EXPECT_TRUE (withErrors.output.contains ("ondrel-render: cannot read " + path ("two.wav") + ": not a WAV")) << withErrors.output;
+    EXPECT_TRUE (withErrors.output.contains ("ondrel-render: " + path ("out") + "/three.wav exists (use --force")) << withErrors.output;
+
+    EXPECT_EQ (fileNames (file ("out")), juce::StringArray ({ "one.wav", "three.wav" }));
+    EXPECT_EQ (file ("out/three.wav").loadFileAsString().trimEnd(), "an earlier render");
+    EXPECT_EQ (readInt24 (file ("out/one.wav")).samples[0].size(), 24000u);
+}
+
+TEST_F (RenderTest, AlbumLoudnessIsTheTracksTakenAsOne)
+{
+    constexpr double rate = 48000.0;
+    // long enough that the few gating blocks across track boundaries barely count
+    const std::vector<IntChannels> tracks { scaled (programme (2, 12 * 48000, rate, 6), 0.05),
+                                            scaled (programme (2, 15 * 48000, rate, 7), 0.3),
+                                            programme (2, 12 * 48000, rate, 8) };
+    juce::StringArray args;
+
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        writeInt24 (file ("t" + juce::String ((int) i) + ".wav"), tracks[i], rate);
+        args.add (path ("t" + juce::String ((int) i) + ".wav"));
+    }
+
+    ASSERT_TRUE (file ("out").createDirectory());
+    args.addArray ({ "--output-dir", path ("out"), "--json" });
+    const auto run = runTool (args, true);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto report = juce::JSON::parse (run.output);
+    ASSERT_EQ (report["tracks"].size(), 3) << run.output;
+    const auto album = report["album"];
+    EXPECT_EQ ((int) album["tracks"], 3);
+
+    std::vector<IntChannels> outputs;
+
+    for (size_t i = 0; i < tracks.size(); ++i)
+        outputs.push_back (readInt24 (file ("out/t" + juce::String ((int) i) + ".wav")).samples);
+
+    EXPECT_NEAR ((double) album["input"]["integratedLufs"], integratedLoudnessOfSequence (tracks, rate), 0.1);
+    EXPECT_NEAR ((double) album["output"]["integratedLufs"], integratedLoudnessOfSequence (outputs, rate), 0.1);
+
+    for (const auto* side : { "input", "output" })
+    {
+        SCOPED_TRACE (side);
+        std::vector<double> loudness, truePeaks;
+
+        for (auto i = 0; i < 3; ++i)
+        {
+            loudness.push_back ((double) report["tracks"][i]["loudness"][side]["integratedLufs"]);
+            truePeaks.push_back ((double) report["tracks"][i]["loudness"][side]["truePeakDbtp"]);
+        }
+
+        const auto spread = *std::max_element (loudness.begin(), loudness.end()) - *std::min_element (loudness.begin(), loudness.end());
+        EXPECT_NEAR ((double) album[side]["spreadLu"], spread, 0.011);
+        EXPECT_EQ ((double) album[side]["truePeakDbtp"], *std::max_element (truePeaks.begin(), truePeaks.end()));
+        EXPECT_GT ((double) album[side]["loudnessRangeLu"], 0.0);
+    }
+
+    // the engine brings the tracks closer together
+    EXPECT_GT ((double) album["input"]["spreadLu"], 20.0);
+    EXPECT_LT ((double) album["output"]["spreadLu"], (double) album["input"]["spreadLu"] - 5.0);
+}
+
+TEST_F (RenderTest, StreamingPreviewOfTheEbuReferenceSine)
+{
+    // -23 LUFS, as in LoudnessReportMatchesTheEbuReferenceSine; power off keeps it there
+    constexpr double rate = 48000.0;
+    const auto amplitude = std::pow (10.0, -23.0 / 20.0);
+    IntChannels sine (2, std::vector<int> (10 * 48000));
+
+    for (size_t n = 0; n < sine[0].size(); ++n)
+        sine[0][n] = sine[1][n] = (int) std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * (double) n / rate) * 8388608.0);
+
+    writeInt24 (file ("sine.wav"), sine, rate);
+    const auto run = runTool ({ "--reference", "AppleMusic=-18", "--reference", "radio=-30:down",
+                                path ("sine.wav"), path ("out.wav"), "--power", "off", "--json" }, true);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto streaming = juce::JSON::parse (run.output)["streaming"];
+    ASSERT_TRUE (streaming.isArray()) << run.output;
+
+    struct Expected { const char* service; double reference; bool downOnly; double gain; };
+    const Expected expected[] {
+        { "Spotify",     -14.0, false,  9.0 },
+        { "Apple Music", -18.0, false,  5.0 },   // overridden
+        { "YouTube",     -14.0, true,   0.0 },   // never turns a quiet track up
+        { "Deezer",      -15.0, false,  8.0 },
+        { "radio",       -30.0, true,  -7.0 },   // added
+    };
+
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE (e.service);
+        const juce::var* entry = nullptr;
+
+        for (const auto& s : *streaming.getArray())
+            if (s["service"].toString() == e.service)
+                entry = &s;
+
+        ASSERT_NE (entry, nullptr);
+        EXPECT_EQ ((double) (*entry)["referenceLufs"], e.reference);
+        EXPECT_EQ ((bool) (*entry)["downOnly"], e.downOnly);
+        EXPECT_NEAR ((double) (*entry)["inputGainDb"], e.gain, 0.1);
+        EXPECT_NEAR ((double) (*entry)["outputGainDb"], e.gain, 0.1);
+    }
+
+    const auto text = runTool ({ path ("sine.wav"), path ("out.wav"), "--power", "off", "--force" }, true);
+    EXPECT_TRUE (text.output.contains ("Spotify")) << text.output;
+    EXPECT_TRUE (text.output.contains ("down")) << text.output;
+}
+
+TEST_F (RenderTest, CtrlCStopsTheBatchAndLeavesOnlyFinishedFiles)
+{
+    constexpr int length = 60 * 48000;
+    std::vector<std::string> args { ONDREL_RENDER_PATH };
+
+    for (auto i = 0; i < 3; ++i)
+    {
+        writeInt24 (file ("long" + juce::String (i) + ".wav"), programme (2, length, 48000.0, 10u + (unsigned) i), 48000.0);
+        args.push_back (path ("long" + juce::String (i) + ".wav").toStdString());
+    }
+
+    ASSERT_TRUE (file ("out").createDirectory());
+    args.insert (args.end(), { "--output-dir", path ("out").toStdString(), "--jobs", "2", "--quiet" });
+    std::vector<char*> argv;
+
+    for (auto& a : args)
+        argv.push_back (a.data());
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ (posix_spawn (&pid, ONDREL_RENDER_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    kill (pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    ASSERT_TRUE (WIFEXITED (status));
+
+    // whatever was finished is whole; nothing else is left, temporary files included
+    const auto names = fileNames (file ("out"));
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (name.matchesWildcard ("long?.wav", false));
+        EXPECT_EQ (readInt24 (file ("out/" + name)).samples[0].size(), (size_t) length);
+    }
+
+    EXPECT_EQ (WEXITSTATUS (status), names.size() == 3 ? 0 : 1);
 }

@@ -1,122 +1,225 @@
 #include "CommandLine.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
 namespace ondrel::render
 {
 
+namespace
+{
+    constexpr auto usageLines =
+        "usage: ondrel-render [options] IN OUT\n"
+        "       ondrel-render [options] --demo OUT\n"
+        "       ondrel-render [options] IN... --output-dir DIR\n"
+        "\n"
+        "Masters audio files offline with the Zelvarin Ondrel 4.1 engine, exactly as\n"
+        "the plug-in does in a host, and prints a loudness report of input and output;\n"
+        "with several inputs, also of the album they make together.\n";
+
+    constexpr auto footer =
+        "IN is a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file, mono or stereo. OUT is 24-bit\n"
+        "PCM, .wav or .flac; it lines up with IN sample for sample and has the same\n"
+        "length (for MP3, the length JUCE's decoder gives). With --output-dir each input\n"
+        "gives DIR/<name>.wav (or .flac); a file that fails is reported and the others\n"
+        "go on. Exit status: 0 all rendered, 1 a file failed or bad usage, 3 all\n"
+        "rendered but one with a warning about a damaged input.\n"
+        "\n"
+        "The report gives integrated loudness (LUFS), loudness range (LU), sample peak\n"
+        "(dBFS) and true peak (dBTP) per EBU R 128 for input and output, the leveler's\n"
+        "final gain, the deepest limiter gain reduction, and how loud each streaming\n"
+        "service would play the file. Reference levels (typical published defaults;\n"
+        "\"down\": the service turns loud tracks down but never quiet ones up):\n";
+
+    /** The one-line message for each option whose value can be wrong. */
+    const std::map<std::string, std::string>& valueMessages()
+    {
+        static const std::map<std::string, std::string> messages {
+            { "--power",      "--power takes on or off" },
+            { "--block",      "--block takes a number of samples from 1 to 65536" },
+            { "--jobs",       "--jobs takes a number of files at once from 1 to 256" },
+            { "--format",     "--format takes wav or flac" },
+            { "--plot",       "--plot takes a file name ending in .png" },
+            { "--output-dir", "--output-dir takes a folder" },
+            { "--reference",  "--reference takes NAME=LUFS or NAME=LUFS:down, e.g. spotify=-14" },
+        };
+        return messages;
+    }
+
+    CLI::Validator wholeNumber (int lo, int hi)
+    {
+        return CLI::Validator ([lo, hi] (std::string& text) -> std::string
+        {
+            const auto value = juce::String (text);
+
+            if (value.isEmpty() || value.length() > 6 || ! value.containsOnly ("0123456789")
+                || value.getIntValue() < lo || value.getIntValue() > hi)
+                return "out of range";
+
+            return {};
+        }, "");
+    }
+
+    CLI::Validator oneOf (std::vector<std::string> choices)
+    {
+        return CLI::Validator ([choices] (std::string& text) -> std::string
+        {
+            return std::find (choices.begin(), choices.end(), text) != choices.end() ? std::string() : "not allowed";
+        }, "");
+    }
+
+    class HelpFormatter  : public CLI::Formatter
+    {
+    public:
+        std::string make_description (const CLI::App*) const override { return {}; }
+        std::string make_usage (const CLI::App*, std::string) const override { return usageLines; }
+    };
+
+    /** Everything the parser fills in before the positional arguments are sorted out. */
+    struct Parsed
+    {
+        std::vector<std::string> positional;
+        std::string power = "on", plot, outputDir, format = "wav";
+        std::vector<std::string> references;
+        int blockSize = 512;
+        int jobs = std::max (1, static_cast<int> (std::thread::hardware_concurrency()));
+        bool demo = false, force = false, json = false, quiet = false;
+    };
+
+    std::unique_ptr<CLI::App> makeApp (Parsed& p)
+    {
+        auto app = std::make_unique<CLI::App> ("", "ondrel-render");
+        app->formatter (std::make_shared<HelpFormatter>());
+        app->get_formatter()->column_width (26);
+        app->set_help_flag ("-h,--help", "show this help");
+
+        app->add_option ("files", p.positional, "IN OUT, OUT (with --demo), or IN... (with --output-dir)");
+        app->add_flag ("--demo", p.demo, "render a built-in 28 s demo programme (44100 Hz stereo) instead of IN");
+        app->add_option ("--output-dir", p.outputDir, "render every IN into this folder, named after the input")
+            ->type_name ("DIR");
+        app->add_option ("--format", p.format, "output format with --output-dir (default wav)")
+            ->type_name ("wav|flac")->check (oneOf ({ "wav", "flac" }));
+        app->add_option ("-j,--jobs", p.jobs, "files rendered side by side (default: the machine's hardware threads)")
+            ->type_name ("N")->check (wholeNumber (1, 256));
+        app->add_option ("--power", p.power, "the plug-in's power switch (default on); off passes the input "
+                                             "through unchanged (rounded to 24 bits)")
+            ->type_name ("on|off")->check (oneOf ({ "on", "off" }));
+        app->add_option ("--block", p.blockSize, "samples per processing block, 1 to 65536 (default 512)")
+            ->type_name ("N")->check (wholeNumber (1, 65536));
+        app->add_option ("--plot", p.plot, "draw input and output short-term loudness and the limiter's gain "
+                                           "reduction over time (one file only)")
+            ->type_name ("FILE.png");
+        app->add_option ("--reference", p.references, "override or add a streaming reference level, "
+                                                      "e.g. spotify=-13 or radio=-18:down (repeatable)")
+            ->type_name ("NAME=LUFS")->allow_extra_args (false);   // one value each time, never the files after it
+        app->add_flag ("--force", p.force, "overwrite existing outputs (and the plot)");
+        app->add_flag ("--json", p.json, "print the report as JSON (loudness -inf is null)");
+        app->add_flag ("--quiet", p.quiet, "print nothing but errors (no progress, no report)");
+
+        juce::String tableText (footer);
+
+        for (const auto& s : defaultStreamingServices())
+            tableText << "  " << s.name.paddedRight (' ', 14) << juce::String (s.referenceLufs, 0) << " LUFS"
+                      << (s.downOnly ? "  down" : "") << "\n";
+
+        app->footer (tableText.toStdString());
+        return app;
+    }
+
+    /** The message for a parse error: one line naming what was wrong. */
+    juce::String describe (const CLI::ParseError& error, const CLI::App& app)
+    {
+        const std::string text = error.what();
+
+        for (const auto& [option, message] : valueMessages())
+            if (text.rfind (option + ":", 0) == 0 || text.rfind (option + " ", 0) == 0)
+                return message;
+
+        if (dynamic_cast<const CLI::ExtrasError*> (&error) != nullptr)
+        {
+            const auto extra = app.remaining();
+
+            if (! extra.empty())
+                return "unknown option " + juce::String (extra.front()) + " (see --help)";
+        }
+
+        return juce::String (text) + " (see --help)";
+    }
+}
+
 juce::String CommandLine::usage()
 {
-    return R"(usage: ondrel-render [options] IN OUT
-       ondrel-render [options] --demo OUT
-
-Masters an audio file offline with the Zelvarin Ondrel 4.1 engine, exactly as
-the plug-in does in a host, and prints a loudness report of input and output.
-
-  IN              WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo
-  OUT             24-bit PCM output, .wav or .flac; it lines up with IN
-                  sample for sample and has the same length
-  --demo          render a built-in 28 s demo programme (44100 Hz stereo)
-                  instead of reading IN
-
-options:
-  --power on|off  the plug-in's power switch (default on); off passes the
-                  input through unchanged (rounded to 24 bits)
-  --block N       samples per processing block, 1 to 65536 (default 512)
-  --plot FILE.png draw input and output short-term loudness and the
-                  limiter's gain reduction over time
-  --force         overwrite OUT (and the plot) if they exist
-  --json          print the report as JSON (loudness -inf is null)
-  --quiet         print nothing but errors (no progress, no report)
-  --help          show this help
-
-The report gives integrated loudness (LUFS), loudness range (LU), sample
-peak (dBFS) and true peak (dBTP) per EBU R 128 for input and output, the
-leveler's final gain and the deepest limiter gain reduction.
-)";
+    Parsed p;
+    const auto app = makeApp (p);
+    return app->help();
 }
 
 juce::String CommandLine::parse (const juce::StringArray& args)
 {
-    juce::StringArray positional;
+    Parsed p;
+    const auto app = makeApp (p);
+    std::vector<std::string> reversed;
 
-    for (auto i = 0; i < args.size(); ++i)
+    for (auto i = args.size(); --i >= 0;)
+        reversed.push_back (args[i].toStdString());
+
+    try
     {
-        auto arg = args[i];
-        juce::String value;
-        auto hasInlineValue = false;
-
-        if (arg.startsWith ("--") && arg.containsChar ('='))
-        {
-            value = arg.fromFirstOccurrenceOf ("=", false, false);
-            arg = arg.upToFirstOccurrenceOf ("=", false, false);
-            hasInlineValue = true;
-        }
-
-        auto takeValue = [&] (juce::String& dest) -> bool
-        {
-            if (hasInlineValue)
-                dest = value;
-            else if (i + 1 < args.size())
-                dest = args[++i];
-            else
-                return false;
-
-            return dest.isNotEmpty();
-        };
-
-        const auto takesValue = arg == "--power" || arg == "--block" || arg == "--plot";
-
-        if (hasInlineValue && ! takesValue)
-            return "option " + arg + " takes no value";
-
-        if (arg == "--help" || arg == "-h")
-        {
-            help = true;
-        }
-        else if (arg == "--power")
-        {
-            juce::String v;
-
-            if (! takeValue (v) || (v != "on" && v != "off"))
-                return "--power takes on or off";
-
-            powerOn = v == "on";
-        }
-        else if (arg == "--block")
-        {
-            juce::String v;
-
-            if (! takeValue (v) || ! v.containsOnly ("0123456789") || v.length() > 6
-                || v.getIntValue() < 1 || v.getIntValue() > 65536)
-                return "--block takes a number of samples from 1 to 65536";
-
-            blockSize = v.getIntValue();
-        }
-        else if (arg == "--plot")
-        {
-            if (! takeValue (plot))
-                return "--plot takes a file name ending in .png";
-        }
-        else if (arg == "--demo")   demo = true;
-        else if (arg == "--force")  force = true;
-        else if (arg == "--json")   json = true;
-        else if (arg == "--quiet")  quiet = true;
-        else if (arg == "--")
-        {
-            for (++i; i < args.size(); ++i)
-                positional.add (args[i]);
-        }
-        else if (arg.startsWith ("-") && arg.length() > 1)
-        {
-            return "unknown option " + arg + " (see --help)";
-        }
-        else
-        {
-            positional.add (arg);
-        }
+        app->parse (reversed);
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        help = true;
+        return {};
+    }
+    catch (const CLI::ParseError& e)
+    {
+        return describe (e, *app);
     }
 
-    if (help)
+    powerOn = p.power == "on";
+    blockSize = p.blockSize;
+    jobs = p.jobs;
+    plot = p.plot;
+    demo = p.demo;
+    force = p.force;
+    json = p.json;
+    quiet = p.quiet;
+    format = p.format;
+    outputDir = p.outputDir;
+
+    for (const auto& reference : p.references)
+        if (auto error = applyStreamingOverride (streaming, reference); error.isNotEmpty())
+            return error;
+
+    juce::StringArray positional;
+
+    for (const auto& arg : p.positional)
+        positional.add (juce::CharPointer_UTF8 (arg.c_str()));
+
+    if (app->count ("--output-dir") > 0)
+    {
+        if (outputDir.isEmpty())
+            return "--output-dir takes a folder";
+
+        if (demo)
+            return "--demo writes one file and does not go with --output-dir (see --help)";
+
+        if (plot.isNotEmpty())
+            return "--plot draws one render and does not go with --output-dir (see --help)";
+
+        if (positional.isEmpty())
+            return "--output-dir needs at least one input file (see --help)";
+
+        inputs = positional;
         return {};
+    }
+
+    if (app->count ("--format") > 0)
+        return "--format goes with --output-dir; for IN OUT the extension of OUT sets the format";
 
     if (demo)
     {
@@ -124,20 +227,18 @@ juce::String CommandLine::parse (const juce::StringArray& args)
             return positional.isEmpty() ? "--demo needs an output file (see --help)"
                                         : "--demo takes only an output file, no input (see --help)";
         output = positional[0];
-    }
-    else
-    {
-        if (positional.size() < 2)
-            return positional.isEmpty() ? "missing input and output files (see --help)"
-                                        : "missing output file: use IN OUT, or --demo OUT (see --help)";
-
-        if (positional.size() > 2)
-            return "too many arguments: " + positional[2] + " (see --help)";
-
-        input = positional[0];
-        output = positional[1];
+        return {};
     }
 
+    if (positional.size() < 2)
+        return positional.isEmpty() ? "missing input and output files (see --help)"
+                                    : "missing output file: use IN OUT, IN... --output-dir DIR, or --demo OUT (see --help)";
+
+    if (positional.size() > 2)
+        return "too many arguments: " + positional[2] + " (use --output-dir DIR for several inputs; see --help)";
+
+    inputs.add (positional[0]);
+    output = positional[1];
     return {};
 }
 

@@ -27,14 +27,14 @@ namespace
         template <typename Voice>
         void add (double start, double duration, Voice&& voice)
         {
-            const auto first = (int) std::lround (start * fs);
-            const auto count = (int) std::lround (duration * fs);
+            const auto first = static_cast<int> (std::lround (start * fs));
+            const auto count = static_cast<int> (std::lround (duration * fs));
 
             for (auto i = 0; i < count && first + i < buffer.getNumSamples(); ++i)
             {
-                const auto [l, r] = voice ((double) i / fs);
-                buffer.addSample (0, first + i, (float) l);
-                buffer.addSample (1, first + i, (float) r);
+                const auto [l, r] = voice (static_cast<double> (i) / fs);
+                buffer.addSample (0, first + i, static_cast<float> (l));
+                buffer.addSample (1, first + i, static_cast<float> (r));
             }
         }
 
@@ -163,7 +163,7 @@ namespace
             for (auto step = 0; step < 8; ++step)
             {
                 const auto index = arpeggio[step];
-                const auto note = index < 3 ? v[(size_t) index] + 12 : v[0] + 24;
+                const auto note = index < 3 ? v[static_cast<size_t> (index)] + 12 : v[0] + 24;
                 pluck (m, t0 + step * beat * 0.5, note, 0.09 * level, step % 2 == 0 ? -0.4 : 0.4);
             }
         }
@@ -200,7 +200,7 @@ namespace
 
 juce::AudioBuffer<float> DemoProgramme::generate()
 {
-    juce::AudioBuffer<float> buffer (2, (int) std::lround (lengthSeconds * sampleRate));
+    juce::AudioBuffer<float> buffer (2, static_cast<int> (std::lround (lengthSeconds * sampleRate)));
     buffer.clear();
 
     Mixer m (buffer);

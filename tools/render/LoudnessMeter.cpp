@@ -18,13 +18,9 @@ namespace
     }
 }
 
-void LoudnessMeter::StateDeleter::operator() (ebur128_state* s) const noexcept
-{
-    ebur128_destroy (&s);
-}
-
-LoudnessMeter::LoudnessMeter (int channels, double sampleRate)
+LoudnessMeter::LoudnessMeter (int channels, double sampleRate, bool keepShortTermHistory)
     : numChannels (channels),
+      keepShortTerm (keepShortTermHistory),
       hopLength (std::max (1, juce::roundToInt (sampleRate * hopSeconds))),
       samplesToNextHop (hopLength)
 {
@@ -33,9 +29,13 @@ LoudnessMeter::LoudnessMeter (int channels, double sampleRate)
     if (channels < 1 || rate < 1 || std::abs (sampleRate - rate) > 1.0e-6)
         return;
 
-    state.reset (ebur128_init ((unsigned int) channels, (unsigned long) rate,
-                               EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK));
-    interleaved.resize ((size_t) (chunkFrames * channels));
+    auto* created = ebur128_init (static_cast<unsigned int> (channels), static_cast<unsigned long> (rate),
+                                  EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
+
+    if (created != nullptr)
+        state.reset (created, [] (ebur128_state* s) { ebur128_destroy (&s); });
+
+    interleaved.resize (static_cast<size_t> (chunkFrames * channels));
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
@@ -49,20 +49,24 @@ void LoudnessMeter::add (const float* const* channels, int startSample, int numS
     // taken exactly every hop.
     while (numSamples > 0)
     {
-        const auto frames = std::min ({ numSamples, chunkFrames, samplesToNextHop });
+        const auto frames = std::min ({ numSamples, chunkFrames, keepShortTerm ? samplesToNextHop : chunkFrames });
 
         for (auto ch = 0; ch < numChannels; ++ch)
         {
             const auto* src = channels[ch] + startSample;
 
             for (auto i = 0; i < frames; ++i)
-                interleaved[(size_t) (i * numChannels + ch)] = src[i];
+                interleaved[static_cast<size_t> (i * numChannels + ch)] = src[i];
         }
 
-        ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) frames);
+        ebur128_add_frames_float (state.get(), interleaved.data(), static_cast<size_t> (frames));
 
         startSample += frames;
         numSamples -= frames;
+
+        if (! keepShortTerm)
+            continue;
+
         samplesToNextHop -= frames;
 
         if (samplesToNextHop == 0)
@@ -72,10 +76,18 @@ void LoudnessMeter::add (const float* const* channels, int startSample, int numS
             if (ebur128_loudness_shortterm (state.get(), &loudness) != EBUR128_SUCCESS)
                 loudness = -HUGE_VAL;
 
-            shortTerm.push_back ((float) loudness);
+            shortTerm.push_back (static_cast<float> (loudness));
             samplesToNextHop = hopLength;
         }
     }
+}
+
+void LoudnessMeter::keepOnlyHistory()
+{
+    // A new sample rate reallocates the window for it and keeps the gating
+    // blocks; 16 Hz is the lowest libebur128 takes.
+    if (state != nullptr)
+        ebur128_change_parameters (state.get(), static_cast<unsigned int> (numChannels), 16);
 }
 
 LoudnessSummary LoudnessMeter::summary() const
@@ -97,10 +109,10 @@ LoudnessSummary LoudnessMeter::summary() const
 
     for (auto ch = 0; ch < numChannels; ++ch)
     {
-        if (ebur128_sample_peak (state.get(), (unsigned int) ch, &value) == EBUR128_SUCCESS)
+        if (ebur128_sample_peak (state.get(), static_cast<unsigned int> (ch), &value) == EBUR128_SUCCESS)
             samplePeak = std::max (samplePeak, value);
 
-        if (ebur128_true_peak (state.get(), (unsigned int) ch, &value) == EBUR128_SUCCESS)
+        if (ebur128_true_peak (state.get(), static_cast<unsigned int> (ch), &value) == EBUR128_SUCCESS)
             truePeak = std::max (truePeak, value);
     }
 

@@ -19,7 +19,7 @@ struct LoudnessSummary
     double truePeakDbtp = -HUGE_VAL;
 };
 
-/** EBU R 128 meter (libebur128) that also keeps the short-term loudness
+/** EBU R 128 meter (libebur128) that can also keep the short-term loudness
     (3 s window) every hop, for plotting.
 */
 class LoudnessMeter
@@ -27,7 +27,7 @@ class LoudnessMeter
 public:
     static constexpr double hopSeconds = 0.1;
 
-    LoudnessMeter (int numChannels, double sampleRate);
+    LoudnessMeter (int numChannels, double sampleRate, bool keepShortTermHistory = true);
     ~LoudnessMeter();
 
     /** False when libebur128 refused the channel count or sample rate. */
@@ -40,11 +40,18 @@ public:
     /** Short-term loudness in LUFS at the end of each hop (-inf for silence). */
     const std::vector<float>& shortTermHistory() const noexcept { return shortTerm; }
 
-private:
-    struct StateDeleter { void operator() (ebur128_state*) const noexcept; };
+    /** Frees the meter's audio window (about 3 s of samples) and keeps only the
+        loudness history that album figures need; nothing can be added afterwards.
+    */
+    void keepOnlyHistory();
 
-    std::unique_ptr<ebur128_state, StateDeleter> state;
+    /** The libebur128 state, kept alive for album figures over several tracks. */
+    std::shared_ptr<ebur128_state> sharedState() const noexcept { return state; }
+
+private:
+    std::shared_ptr<ebur128_state> state;
     int numChannels;
+    bool keepShortTerm;
     int hopLength;
     int samplesToNextHop;
     std::vector<float> interleaved;

@@ -34,9 +34,9 @@ namespace
     struct Fonts
     {
         juce::Typeface::Ptr regular = juce::Typeface::createSystemTypefaceFor (OndrelData::IBMPlexMonoRegular_ttf,
-                                                                               (size_t) OndrelData::IBMPlexMonoRegular_ttfSize);
+                                                                               static_cast<size_t> (OndrelData::IBMPlexMonoRegular_ttfSize));
         juce::Typeface::Ptr bold = juce::Typeface::createSystemTypefaceFor (OndrelData::IBMPlexMonoSemiBold_ttf,
-                                                                            (size_t) OndrelData::IBMPlexMonoSemiBold_ttfSize);
+                                                                            static_cast<size_t> (OndrelData::IBMPlexMonoSemiBold_ttfSize));
 
         juce::Font plain (float h) const { return juce::Font (regular).withHeight (h); }
         juce::Font heavy (float h) const { return juce::Font (bold).withHeight (h); }
@@ -81,8 +81,8 @@ namespace
         juce::Rectangle<float> area;
         double t0, t1, y0, y1;   // y0 at the bottom, y1 at the top
 
-        float x (double t) const { return juce::jmap ((float) t, (float) t0, (float) t1, area.getX(), area.getRight()); }
-        float y (double v) const { return juce::jmap ((float) v, (float) y0, (float) y1, area.getBottom(), area.getY()); }
+        float x (double t) const { return juce::jmap (static_cast<float> (t), static_cast<float> (t0), static_cast<float> (t1), area.getX(), area.getRight()); }
+        float y (double v) const { return juce::jmap (static_cast<float> (v), static_cast<float> (y0), static_cast<float> (y1), area.getBottom(), area.getY()); }
     };
 
     void drawGrid (juce::Graphics& g, const Fonts& fonts, const Axes& a, double yStep, const juce::String& unit,
@@ -142,8 +142,8 @@ namespace
                 continue;
             }
 
-            const auto x = a.x ((double) (i + 1) * LoudnessMeter::hopSeconds);
-            const auto y = a.y (juce::jlimit (a.y0, a.y1, (double) v));
+            const auto x = a.x (static_cast<double> (i + 1) * LoudnessMeter::hopSeconds);
+            const auto y = a.y (juce::jlimit (a.y0, a.y1, static_cast<double> (v)));
 
             if (drawing)
                 p.lineTo (x, y);
@@ -173,7 +173,7 @@ namespace
 
         g.setColour (Palette::text);
         g.setFont (fonts.plain (13.0f));
-        const auto textWidth = (float) fonts.plain (13.0f).getStringWidth (label);
+        const auto textWidth = static_cast<float> (fonts.plain (13.0f).getStringWidth (label));
         g.drawText (label, juce::Rectangle<float> (at.x + 34.0f, at.y - 8.0f, textWidth + 4.0f, 16.0f),
                     juce::Justification::centredLeft);
         widthUsed = 34.0f + textWidth + 24.0f;
@@ -192,7 +192,7 @@ namespace
 
         g.setFont (fonts.plain (12.0f));
         const auto text = label + " " + formatDecibels (lufs) + " LUFS";
-        const auto w = (float) fonts.plain (12.0f).getStringWidth (text) + 10.0f;
+        const auto w = static_cast<float> (fonts.plain (12.0f).getStringWidth (text)) + 10.0f;
         const juce::Rectangle<float> box (a.area.getRight() - w - 6.0f, y + labelOffset, w, 16.0f);
         g.setColour (Palette::plotArea.withAlpha (0.85f));
         g.fillRect (box);
@@ -209,7 +209,7 @@ juce::Image drawLoudnessPlot (const RenderResult& r, const juce::String& title)
 
     g.fillAll (Palette::background);
 
-    const auto duration = std::max (0.1, (double) r.lengthInSamples / r.sampleRate);
+    const auto duration = std::max (0.1, static_cast<double> (r.lengthInSamples) / r.sampleRate);
     const auto t1 = duration;
 
     // Title block
@@ -229,7 +229,7 @@ juce::Image drawLoudnessPlot (const RenderResult& r, const juce::String& title)
     g.drawText (subtitle, juce::Rectangle<int> (32, 48, width - 64, 20), juce::Justification::centredLeft);
 
     // Loudness panel
-    const juce::Rectangle<float> loudPanel (20.0f, 84.0f, (float) width - 40.0f, 500.0f);
+    const juce::Rectangle<float> loudPanel (20.0f, 84.0f, static_cast<float> (width) - 40.0f, 500.0f);
     drawPanel (g, loudPanel);
 
     auto finiteRange = [] (const std::vector<float>& v, float& lo, float& hi)
@@ -290,8 +290,8 @@ juce::Image drawLoudnessPlot (const RenderResult& r, const juce::String& title)
     }
 
     // Gain reduction panel
-    const juce::Rectangle<float> grPanel (20.0f, loudPanel.getBottom() + 16.0f, (float) width - 40.0f,
-                                          (float) height - loudPanel.getBottom() - 36.0f);
+    const juce::Rectangle<float> grPanel (20.0f, loudPanel.getBottom() + 16.0f, static_cast<float> (width) - 40.0f,
+                                          static_cast<float> (height) - loudPanel.getBottom() - 36.0f);
     drawPanel (g, grPanel);
 
     auto deepest = 1.0;
@@ -328,18 +328,17 @@ juce::Image drawLoudnessPlot (const RenderResult& r, const juce::String& title)
 
     // deepest reduction per pixel column, so long renders stay readable
     const auto columns = juce::roundToInt (gr.area.getWidth());
-    std::vector<float> perColumn ((size_t) columns, 0.0f);
-    const auto blockSeconds = (double) r.blockSize / r.sampleRate;
-    const auto latencySeconds = (double) r.latencySamples / r.sampleRate;
+    std::vector<float> perColumn (static_cast<size_t> (columns), 0.0f);
+    constexpr auto hop = LoudnessMeter::hopSeconds;
 
-    for (size_t k = 0; k < r.limiterReductionPerBlock.size(); ++k)
+    for (size_t k = 0; k < r.limiterReductionPerHop.size(); ++k)
     {
-        const auto start = (double) k * blockSeconds - latencySeconds;
-        const auto c0 = juce::jlimit (0, columns - 1, (int) std::floor (gr.x (start) - gr.area.getX()));
-        const auto c1 = juce::jlimit (0, columns - 1, (int) std::floor (gr.x (start + blockSeconds) - gr.area.getX()));
+        const auto start = static_cast<double> (k) * hop;
+        const auto c0 = juce::jlimit (0, columns - 1, static_cast<int> (std::floor (gr.x (start) - gr.area.getX())));
+        const auto c1 = juce::jlimit (0, columns - 1, static_cast<int> (std::floor (gr.x (start + hop) - gr.area.getX())));
 
         for (auto c = c0; c <= c1; ++c)
-            perColumn[(size_t) c] = std::max (perColumn[(size_t) c], r.limiterReductionPerBlock[k]);
+            perColumn[static_cast<size_t> (c)] = std::max (perColumn[static_cast<size_t> (c)], r.limiterReductionPerHop[k]);
     }
 
     juce::Path fill, edge;
@@ -347,8 +346,8 @@ juce::Image drawLoudnessPlot (const RenderResult& r, const juce::String& title)
 
     for (auto c = 0; c < columns; ++c)
     {
-        const auto x = gr.area.getX() + (float) c + 0.5f;
-        const auto y = gr.y (-std::min ((double) perColumn[(size_t) c], deepest));
+        const auto x = gr.area.getX() + static_cast<float> (c) + 0.5f;
+        const auto y = gr.y (-std::min (static_cast<double> (perColumn[static_cast<size_t> (c)]), deepest));
         fill.lineTo (x, y);
 
         if (c == 0)

@@ -1,13 +1,17 @@
+#include "Album.h"
 #include "CommandLine.h"
 #include "DemoProgramme.h"
-#include "LoudnessPlot.h"
-#include "Renderer.h"
+#include "RenderFile.h"
 #include "Report.h"
 
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace ondrel::render;
@@ -27,75 +31,195 @@ namespace
         return 1;
     }
 
-    bool sameFile (const juce::File& a, const juce::File& b)
+    /** One file of the run and how far it got. */
+    struct Job
     {
-        std::error_code error;
-        const std::filesystem::path pa (a.getFullPathName().toStdString()), pb (b.getFullPathName().toStdString());
+        FileTask task;
+        RenderResult result;
+        juce::String error;
+        std::atomic<bool> started { false };
+        std::atomic<juce::int64> done { 0 }, total { 0 };
+        std::atomic<bool> finished { false };
+    };
 
-        if (std::filesystem::exists (pa, error) && std::filesystem::exists (pb, error))
-            return std::filesystem::equivalent (pa, pb, error);
-
-        const auto ca = std::filesystem::weakly_canonical (pa, error);
-        const auto cb = std::filesystem::weakly_canonical (pb, error);
-        return ca == cb;
+    juce::String formatDuration (double seconds)
+    {
+        const auto s = juce::jmax (0, juce::roundToInt (seconds));
+        return juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
     }
 
-    /** Checks that an output path may be written; returns an error message or an empty string. */
-    juce::String checkOutputPath (const juce::File& file, const juce::String& shownAs, bool force)
-    {
-        if (file.isDirectory())
-            return shownAs + " is a folder";
-
-        if (! file.getParentDirectory().isDirectory())
-            return "cannot write " + shownAs + ": folder " + file.getParentDirectory().getFullPathName() + " does not exist";
-
-        if (file.exists() && ! force)
-            return shownAs + " exists (use --force to overwrite it)";
-
-        return {};
-    }
-
+    /** One line on stderr for the whole run: bar, files done, elapsed time and an estimate. */
     class ProgressBar
     {
     public:
         explicit ProgressBar (bool enabled) : active (enabled) {}
+        ~ProgressBar() { clear(); }
 
-        void update (juce::int64 done, juce::int64 total)
+        void update (double fraction, int filesDone, int files, double elapsed)
         {
-            if (! active || total <= 0)
+            if (! active || elapsed < 1.0)
                 return;
 
-            const auto percent = (int) (done * 100 / total);
-
-            if (percent == lastPercent)
-                return;
-
-            lastPercent = percent;
-            constexpr int cells = 40;
+            constexpr int cells = 30;
+            const auto percent = juce::jlimit (0, 100, static_cast<int> (fraction * 100.0));
             const auto filled = percent * cells / 100;
-            juce::String bar;
-            bar << "\r  rendering [" << juce::String::repeatedString ("#", filled)
-                << juce::String::repeatedString ("-", cells - filled) << "] "
-                << juce::String (percent).paddedLeft (' ', 3) << "%";
-            std::cerr << bar << std::flush;
+            juce::String line;
+            line << "\r  rendering [" << juce::String::repeatedString ("#", filled)
+                 << juce::String::repeatedString ("-", cells - filled) << "] "
+                 << juce::String (percent).paddedLeft (' ', 3) << "%  ";
+
+            if (files > 1)
+                line << filesDone << "/" << files << " files  ";
+
+            line << formatDuration (elapsed);
+
+            if (fraction > 0.02)
+                line << ", about " << formatDuration (elapsed * (1.0 - fraction) / fraction) << " left";
+
+            line = line.paddedRight (' ', 79);
+            std::cerr << line << std::flush;
             shown = true;
         }
 
-        void finish()
+        void clear()
         {
             if (shown)
-                std::cerr << "\r" << juce::String::repeatedString (" ", 64) << "\r" << std::flush;
+                std::cerr << "\r" << juce::String::repeatedString (" ", 79) << "\r" << std::flush;
 
             shown = false;
         }
 
-        ~ProgressBar() { finish(); }
-
     private:
         bool active;
         bool shown = false;
-        int lastPercent = -1;
     };
+
+    /** Renders the jobs, `jobCount` at a time, reporting failures on stderr as they happen. */
+    void runJobs (std::vector<std::unique_ptr<Job>>& jobs, int jobCount, const RenderOptions& baseOptions, bool quiet)
+    {
+        std::atomic<size_t> next { 0 };
+        std::mutex finishedLock;
+        std::condition_variable finishedSignal;
+        std::vector<size_t> newlyFinished;
+
+        auto worker = [&]
+        {
+            for (;;)
+            {
+                if (interrupted.load())
+                    return;
+
+                const auto index = next.fetch_add (1);
+
+                if (index >= jobs.size())
+                    return;
+
+                auto& job = *jobs[index];
+                job.started.store (true);
+                auto options = baseOptions;
+                options.progress = [&job] (juce::int64 done, juce::int64 total)
+                {
+                    job.total.store (total);
+                    job.done.store (done);
+                };
+
+                try
+                {
+                    job.error = renderFile (job.task, options, job.result);
+                }
+                catch (const std::exception& e)
+                {
+                    job.error = "cannot render " + job.task.inputName + ": " + e.what();
+                }
+
+                job.finished.store (true);
+                const std::lock_guard<std::mutex> lock (finishedLock);
+                newlyFinished.push_back (index);
+                finishedSignal.notify_one();
+            }
+        };
+
+        std::vector<std::thread> workers;
+
+        for (auto i = 0; i < std::min (jobCount, static_cast<int> (jobs.size())); ++i)
+            workers.emplace_back (worker);
+
+        ProgressBar progress (! quiet && isatty (STDERR_FILENO) != 0);
+        const auto start = std::chrono::steady_clock::now();
+        size_t reported = 0;
+
+        while (reported < jobs.size())
+        {
+            std::vector<size_t> finishedNow;
+            {
+                std::unique_lock<std::mutex> lock (finishedLock);
+                finishedSignal.wait_for (lock, std::chrono::milliseconds (100), [&] { return ! newlyFinished.empty(); });
+                finishedNow.swap (newlyFinished);
+            }
+
+            for (auto index : finishedNow)
+            {
+                const auto& job = *jobs[index];
+
+                if (job.error.isNotEmpty() || job.result.warning.isNotEmpty())
+                {
+                    progress.clear();
+
+                    if (job.error.isNotEmpty())
+                        fail (job.error);
+                    else
+                        std::cerr << "ondrel-render: warning: " << job.task.inputName << ": " << job.result.warning << std::endl;
+                }
+            }
+
+            reported += finishedNow.size();
+            auto fraction = 0.0;
+            auto filesDone = 0;
+
+            for (const auto& job : jobs)
+            {
+                if (job->finished.load())
+                {
+                    fraction += 1.0;
+                    ++filesDone;
+                }
+                else if (const auto total = job->total.load(); total > 0)
+                {
+                    fraction += static_cast<double> (job->done.load()) / static_cast<double> (total);
+                }
+            }
+
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            progress.update (fraction / static_cast<double> (jobs.size()), filesDone, static_cast<int> (jobs.size()),
+                             elapsed.count());
+
+            // after Ctrl-C the jobs that never started are not waited for
+            if (interrupted.load())
+            {
+                auto running = 0;
+
+                for (const auto& job : jobs)
+                    running += job->started.load() && ! job->finished.load() ? 1 : 0;
+
+                if (running == 0 && finishedNow.empty())
+                {
+                    auto pendingFinished = false;
+                    {
+                        const std::lock_guard<std::mutex> lock (finishedLock);
+                        pendingFinished = ! newlyFinished.empty();
+                    }
+
+                    if (! pendingFinished)
+                        break;
+                }
+            }
+        }
+
+        progress.clear();
+
+        for (auto& w : workers)
+            w.join();
+    }
 
     int run (const juce::StringArray& args)
     {
@@ -112,154 +236,146 @@ namespace
         }
 
         const auto cwd = juce::File::getCurrentWorkingDirectory();
-        const auto outFile = cwd.getChildFile (cl.output);
-        const auto extension = outFile.getFileExtension().toLowerCase();
-
-        std::unique_ptr<juce::AudioFormat> outFormat;
-
-        if (extension == ".wav")
-            outFormat = std::make_unique<juce::WavAudioFormat>();
-        else if (extension == ".flac")
-            outFormat = std::make_unique<juce::FlacAudioFormat>();
-        else
-            return fail ("output " + cl.output + " must end in .wav or .flac");
-
-        juce::File plotFile;
-
-        if (cl.plot.isNotEmpty())
-        {
-            plotFile = cwd.getChildFile (cl.plot);
-
-            if (plotFile.getFileExtension().toLowerCase() != ".png")
-                return fail ("plot " + cl.plot + " must end in .png");
-
-            if (sameFile (plotFile, outFile))
-                return fail ("the plot and the output are the same file");
-        }
-
-        // Input
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader;
+        std::vector<std::unique_ptr<Job>> jobs;
         juce::AudioBuffer<float> demo;
-        SampleSource source;
-        juce::String inputName;
+        SampleSource demoSource;
 
-        if (cl.demo)
+        if (cl.isBatch())
         {
-            demo = DemoProgramme::generate();
-            source = SampleSource::fromBuffer (demo, DemoProgramme::sampleRate);
-            inputName = "demo programme";
+            const auto folder = cwd.getChildFile (cl.outputDir);
+
+            if (! folder.isDirectory())
+                return fail ("output folder " + cl.outputDir + (folder.exists() ? " is not a folder" : " does not exist"));
+
+            const auto shownFolder = cl.outputDir.endsWithChar ('/') ? cl.outputDir : cl.outputDir + "/";
+
+            for (const auto& input : cl.inputs)
+            {
+                auto job = std::make_unique<Job>();
+                job->task.input = cwd.getChildFile (input);
+                job->task.inputName = input;
+                const auto name = job->task.input.getFileNameWithoutExtension() + "." + cl.format;
+                job->task.output = folder.getChildFile (name);
+                job->task.outputName = shownFolder + name;
+                job->task.force = cl.force;
+
+                for (const auto& other : jobs)
+                    if (other->task.output == job->task.output)
+                        return fail (other->task.inputName + " and " + input + " would both be written to "
+                                     + job->task.outputName);
+
+                jobs.push_back (std::move (job));
+            }
         }
         else
         {
-            const auto inFile = cwd.getChildFile (cl.input);
-            inputName = cl.input;
+            auto job = std::make_unique<Job>();
+            job->task.output = cwd.getChildFile (cl.output);
+            job->task.outputName = cl.output;
+            job->task.force = cl.force;
 
-            if (! inFile.exists())
-                return fail ("cannot open " + cl.input + ": no such file");
+            if (! job->task.output.hasFileExtension ("wav;flac"))
+                return fail ("output " + cl.output + " must end in .wav or .flac");
 
-            if (inFile.isDirectory())
-                return fail (cl.input + " is a folder, not an audio file");
+            if (cl.plot.isNotEmpty())
+            {
+                job->task.plot = cwd.getChildFile (cl.plot);
+                job->task.plotName = cl.plot;
 
-            if (! inFile.hasReadAccess())
-                return fail ("cannot open " + cl.input + ": permission denied");
+                if (! job->task.plot.hasFileExtension ("png"))
+                    return fail ("plot " + cl.plot + " must end in .png");
 
-            if (sameFile (inFile, outFile))
-                return fail ("output " + cl.output + " is the input file");
+                if (isSameFile (job->task.plot, job->task.output))
+                    return fail ("the plot and the output are the same file");
+            }
 
-            if (plotFile != juce::File() && sameFile (inFile, plotFile))
-                return fail ("plot " + cl.plot + " is the input file");
+            if (cl.demo)
+            {
+                demo = DemoProgramme::generate();
+                demoSource = SampleSource::fromBuffer (demo, DemoProgramme::sampleRate);
+                job->task.source = &demoSource;
+                job->task.inputName = "demo programme";
+            }
+            else
+            {
+                job->task.input = cwd.getChildFile (cl.inputs[0]);
+                job->task.inputName = cl.inputs[0];
+            }
 
-            reader.reset (formats.createReaderFor (inFile));
-
-            if (reader == nullptr)
-                return fail ("cannot read " + cl.input + ": not a WAV, AIFF, FLAC or Ogg Vorbis file");
-
-            if (reader->numChannels < 1 || reader->numChannels > 2)
-                return fail (cl.input + " has " + juce::String (reader->numChannels)
-                             + " channels; only mono and stereo can be rendered");
-
-            if (! (reader->sampleRate >= 8000.0 && reader->sampleRate <= 384000.0))
-                return fail (cl.input + ": sample rate " + juce::String (reader->sampleRate) + " Hz is not supported (8000 to 384000 Hz)");
-
-            source = SampleSource::fromReader (*reader);
+            jobs.push_back (std::move (job));
         }
-
-        if (auto error = checkOutputPath (outFile, cl.output, cl.force); error.isNotEmpty())
-            return fail (error);
-
-        if (plotFile != juce::File())
-            if (auto error = checkOutputPath (plotFile, cl.plot, cl.force); error.isNotEmpty())
-                return fail (error);
-
-        // Everything is written to temporary files beside the targets and moved
-        // into place only when complete.
-        juce::TemporaryFile tempOut (outFile);
-        std::unique_ptr<juce::AudioFormatWriter> writer;
-
-        {
-            auto stream = std::make_unique<juce::FileOutputStream> (tempOut.getFile());
-
-            if (stream->failedToOpen())
-                return fail ("cannot write " + cl.output + ": " + stream->getStatus().getErrorMessage());
-
-            writer.reset (outFormat->createWriterFor (stream.get(), source.sampleRate, (unsigned int) source.numChannels,
-                                                      24, {}, 0));
-
-            if (writer == nullptr)
-                return fail ("cannot write " + cl.output + ": " + outFormat->getFormatName() + " does not take "
-                             + juce::String (source.sampleRate) + " Hz");
-
-            stream.release();   // the writer owns it now
-        }
-
-        const auto showProgress = ! cl.quiet && isatty (STDERR_FILENO) != 0
-                                  && (double) source.lengthInSamples / source.sampleRate > 5.0;
-        ProgressBar progress (showProgress);
 
         RenderOptions options;
         options.powerOn = cl.powerOn;
         options.blockSize = cl.blockSize;
         options.cancelled = &interrupted;
-        options.progress = [&progress] (juce::int64 done, juce::int64 total) { progress.update (done, total); };
 
-        RenderResult result;
-        const auto renderError = render (source, *writer, options, result);
-        progress.finish();
+        runJobs (jobs, cl.jobs, options, cl.quiet);
 
-        if (renderError.isNotEmpty())
-            return fail (renderError + " while rendering " + inputName);
+        std::vector<ReportTrack> tracks;
+        std::vector<ReportFailure> failures;
+        std::vector<const RenderResult*> rendered;
+        auto anyWarning = false;
 
-        writer.reset();   // flushes and finishes the file header
-
-        std::unique_ptr<juce::TemporaryFile> tempPlot;
-
-        if (plotFile != juce::File())
+        for (const auto& job : jobs)
         {
-            tempPlot = std::make_unique<juce::TemporaryFile> (plotFile);
-            const auto title = "ondrel-render  " + (cl.demo ? juce::String ("demo programme") : juce::File (cl.input).getFileName())
-                               + "  ->  " + outFile.getFileName();
-            const auto image = drawLoudnessPlot (result, title);
-            juce::FileOutputStream stream (tempPlot->getFile());
+            if (! job->finished.load())
+                continue;
 
-            if (stream.failedToOpen() || ! writePng (image, stream) || (stream.flush(), stream.getStatus().failed()))
-                return fail ("cannot write plot " + cl.plot);
+            if (job->error.isNotEmpty())
+            {
+                failures.push_back ({ job->task.inputName, job->error });
+                continue;
+            }
+
+            tracks.push_back ({ &job->result, { job->task.inputName, job->task.outputName, job->task.plotName } });
+            rendered.push_back (&job->result);
+            anyWarning = anyWarning || job->result.warning.isNotEmpty();
         }
 
-        if (! tempOut.overwriteTargetFileWithTemporary())
-            return fail ("cannot move the finished output into place as " + cl.output);
-
-        if (tempPlot != nullptr && ! tempPlot->overwriteTargetFileWithTemporary())
-            return fail ("cannot move the finished plot into place as " + cl.plot);
+        const auto complete = failures.empty() && ! interrupted.load() && tracks.size() == jobs.size();
 
         if (! cl.quiet)
         {
-            const ReportNames names { inputName, cl.output, cl.plot };
-            std::cout << (cl.json ? formatJsonReport (result, names) : formatTextReport (result, names)) << std::flush;
+            if (cl.isBatch())
+            {
+                const auto album = measureAlbum (rendered);
+
+                if (cl.json)
+                {
+                    std::cout << formatJsonBatch (tracks, failures, album, cl.streaming) << std::flush;
+                }
+                else
+                {
+                    for (const auto& track : tracks)
+                        std::cout << formatTextReport (*track.result, track.names, cl.streaming) << "\n";
+
+                    if (! tracks.empty())
+                        std::cout << formatTextAlbum (album, cl.streaming);
+
+                    const auto notStarted = jobs.size() - tracks.size() - failures.size();
+
+                    if (! failures.empty())
+                        std::cout << "\n" << failures.size() << " of " << jobs.size() << " files failed\n";
+
+                    if (notStarted > 0)
+                        std::cout << notStarted << " of " << jobs.size() << " files not started (interrupted)\n";
+
+                    std::cout << std::flush;
+                }
+            }
+            else if (complete)
+            {
+                const auto& track = tracks.front();
+                std::cout << (cl.json ? formatJsonReport (*track.result, track.names, cl.streaming)
+                                      : formatTextReport (*track.result, track.names, cl.streaming)) << std::flush;
+            }
         }
 
-        return 0;
+        if (! complete)
+            return 1;
+
+        return anyWarning ? 3 : 0;
     }
 }
 

@@ -30,7 +30,10 @@ struct RenderOptions
     bool powerOn = true;
     int blockSize = 512;
 
-    /** Called after every block with the number of output samples written so far. */
+    /** Keep the short-term loudness every hop (for the plot); it costs a third of the metering time. */
+    bool keepShortTermHistory = false;
+
+    /** Called from the encoding thread with the number of output samples written so far. */
     std::function<void (juce::int64 done, juce::int64 total)> progress;
 
     /** Set from another thread or a signal handler to stop the render. */
@@ -47,11 +50,17 @@ struct RenderResult
     bool powerOn = true;
 
     LoudnessSummary input, output;
-    std::vector<float> inputShortTerm, outputShortTerm;   // LUFS every LoudnessMeter::hopSeconds
+    std::vector<float> inputShortTerm, outputShortTerm;   // LUFS every LoudnessMeter::hopSeconds, when asked for
 
     float levelerGainDb = 0.0f;                           // after the last block
     float maxLimiterReductionDb = 0.0f;                   // deepest over the whole render
-    std::vector<float> limiterReductionPerBlock;          // dB, one value per processed block
+    std::vector<float> limiterReductionPerHop;            // dB, deepest per LoudnessMeter::hopSeconds of output
+
+    // The meters' states, for loudness over several tracks together.
+    std::shared_ptr<ebur128_state> inputMeterState, outputMeterState;
+
+    /** Set when the file was rendered but something about it needs saying (a damaged input, say). */
+    juce::String warning;
 };
 
 /** Converts a float sample to a 24-bit integer, exact for multiples of 2^-23. */
@@ -63,6 +72,10 @@ bool writeAsInt24 (juce::AudioFormatWriter&, const float* const* channels, int n
 
 /** Runs the processor over the source as a host would, removes the latency so
     the output lines up with the input, writes it as 24-bit PCM and measures both.
+
+    Decoding with the input meter, the processor, and the output meter with the
+    encoder run on three threads joined by small bounded queues; the processor
+    sees exactly the blocks of a plain loop, so the output bits are the same.
     Returns an error message, or an empty string on success.
 */
 juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,

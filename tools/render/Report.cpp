@@ -42,6 +42,86 @@ namespace
     {
         return text.paddedLeft (' ', width);
     }
+
+    /** A playback gain with its unit, or "n/a" for silence. */
+    juce::String gainText (double gainDb)
+    {
+        return std::isnan (gainDb) ? juce::String ("n/a") : formatDecibels (gainDb, true) + " dB";
+    }
+
+    /** What each service would do to the input and the output: one row per service. */
+    juce::String streamingTable (double inputLufs, double outputLufs, const std::vector<StreamingService>& services)
+    {
+        juce::String s;
+        s << "  streaming playback gain" << juce::String().paddedRight (' ', 5) << column ("input", 8) << column ("output", 11) << "\n";
+
+        for (const auto& service : services)
+        {
+            const auto reference = juce::String (service.referenceLufs, service.referenceLufs == std::round (service.referenceLufs) ? 0 : 1)
+                                   + " LUFS" + (service.downOnly ? " down" : "");
+            s << "    " << service.name.paddedRight (' ', 13) << reference.paddedRight (' ', 15)
+              << column (gainText (playbackGainDb (service, inputLufs)), 9)
+              << column (gainText (playbackGainDb (service, outputLufs)), 11) << "\n";
+        }
+
+        return s;
+    }
+
+    juce::String jsonStreaming (double inputLufs, double outputLufs, const std::vector<StreamingService>& services,
+                                const juce::String& indent)
+    {
+        juce::String s ("[");
+
+        for (size_t i = 0; i < services.size(); ++i)
+        {
+            const auto& service = services[i];
+            s << (i == 0 ? "\n" : ",\n") << indent << "  { \"service\": " << jsonText (service.name)
+              << ", \"referenceLufs\": " << jsonNumber (service.referenceLufs, 1)
+              << ", \"downOnly\": " << (service.downOnly ? "true" : "false")
+              << ", \"inputGainDb\": " << jsonNumber (playbackGainDb (service, inputLufs))
+              << ", \"outputGainDb\": " << jsonNumber (playbackGainDb (service, outputLufs)) << " }";
+        }
+
+        return s + "\n" + indent + "]";
+    }
+
+    juce::String jsonTrack (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services,
+                            const juce::String& in)
+    {
+        juce::String s;
+        s << "{\n"
+          << in << "  \"input\": " << jsonText (names.input) << ",\n"
+          << in << "  \"output\": " << jsonText (names.output) << ",\n"
+          << in << "  \"plot\": " << (names.plot.isNotEmpty() ? jsonText (names.plot) : juce::String ("null")) << ",\n"
+          << in << "  \"sampleRate\": " << jsonNumber (r.sampleRate, 0) << ",\n"
+          << in << "  \"channels\": " << r.numChannels << ",\n"
+          << in << "  \"lengthSamples\": " << juce::String (r.lengthInSamples) << ",\n"
+          << in << "  \"durationSeconds\": " << jsonNumber (static_cast<double> (r.lengthInSamples) / r.sampleRate, 3) << ",\n"
+          << in << "  \"power\": " << (r.powerOn ? "true" : "false") << ",\n"
+          << in << "  \"blockSize\": " << r.blockSize << ",\n"
+          << in << "  \"latencySamples\": " << r.latencySamples << ",\n"
+          << in << "  \"loudness\": {\n"
+          << in << "    \"input\": " << loudnessObject (r.input, in + "    ") << ",\n"
+          << in << "    \"output\": " << loudnessObject (r.output, in + "    ") << "\n"
+          << in << "  },\n"
+          << in << "  \"levelerGainDb\": " << jsonNumber (r.levelerGainDb) << ",\n"
+          << in << "  \"limiterReductionMaxDb\": " << jsonNumber (r.maxLimiterReductionDb) << ",\n"
+          << in << "  \"warning\": " << (r.warning.isNotEmpty() ? jsonText (r.warning) : juce::String ("null")) << ",\n"
+          << in << "  \"streaming\": " << jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  ") << "\n"
+          << in << "}";
+        return s;
+    }
+
+    juce::String jsonAlbumSide (const AlbumSide& a, const juce::String& in)
+    {
+        return "{\n"
+             + in + "  \"integratedLufs\": " + jsonNumber (a.integratedLufs) + ",\n"
+             + in + "  \"loudnessRangeLu\": " + jsonNumber (a.loudnessRangeLu) + ",\n"
+             + in + "  \"samplePeakDbfs\": " + jsonNumber (a.samplePeakDbfs) + ",\n"
+             + in + "  \"truePeakDbtp\": " + jsonNumber (a.truePeakDbtp) + ",\n"
+             + in + "  \"spreadLu\": " + jsonNumber (a.spreadLu) + "\n"
+             + in + "}";
+    }
 }
 
 juce::String formatDecibels (double value, bool withSign)
@@ -61,9 +141,9 @@ juce::String formatDecibels (double value, bool withSign)
     return withSign && rounded >= 0.0 ? "+" + text : text;
 }
 
-juce::String formatTextReport (const RenderResult& r, const ReportNames& names)
+juce::String formatTextReport (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services)
 {
-    const auto seconds = (double) r.lengthInSamples / r.sampleRate;
+    const auto seconds = static_cast<double> (r.lengthInSamples) / r.sampleRate;
 
     juce::String s;
     s << "ondrel-render: " << names.input << " -> " << names.output << "\n"
@@ -90,29 +170,61 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names)
     if (names.plot.isNotEmpty())
         s << "  plot                     " << names.plot << "\n";
 
+    if (r.warning.isNotEmpty())
+        s << "  warning                  " << r.warning << "\n";
+
+    s << "\n" << streamingTable (r.input.integratedLufs, r.output.integratedLufs, services);
     return s;
 }
 
-juce::String formatJsonReport (const RenderResult& r, const ReportNames& names)
+juce::String formatJsonReport (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services)
+{
+    return jsonTrack (r, names, services, {}) + "\n";
+}
+
+juce::String formatTextAlbum (const AlbumSummary& a, const std::vector<StreamingService>& services)
 {
     juce::String s;
-    s << "{\n"
-      << "  \"input\": " << jsonText (names.input) << ",\n"
-      << "  \"output\": " << jsonText (names.output) << ",\n"
-      << "  \"plot\": " << (names.plot.isNotEmpty() ? jsonText (names.plot) : juce::String ("null")) << ",\n"
-      << "  \"sampleRate\": " << jsonNumber (r.sampleRate, 0) << ",\n"
-      << "  \"channels\": " << r.numChannels << ",\n"
-      << "  \"lengthSamples\": " << juce::String (r.lengthInSamples) << ",\n"
-      << "  \"durationSeconds\": " << jsonNumber ((double) r.lengthInSamples / r.sampleRate, 3) << ",\n"
-      << "  \"power\": " << (r.powerOn ? "true" : "false") << ",\n"
-      << "  \"blockSize\": " << r.blockSize << ",\n"
-      << "  \"latencySamples\": " << r.latencySamples << ",\n"
-      << "  \"loudness\": {\n"
-      << "    \"input\": " << loudnessObject (r.input, "    ") << ",\n"
-      << "    \"output\": " << loudnessObject (r.output, "    ") << "\n"
-      << "  },\n"
-      << "  \"levelerGainDb\": " << jsonNumber (r.levelerGainDb) << ",\n"
-      << "  \"limiterReductionMaxDb\": " << jsonNumber (r.maxLimiterReductionDb) << "\n"
+    s << "ondrel-render: album of " << a.numTracks << (a.numTracks == 1 ? " track" : " tracks") << "\n\n";
+
+    auto row = [&s] (const juce::String& label, double in, double out, const juce::String& unit)
+    {
+        s << "  " << label.paddedRight (' ', 18)
+          << column (formatDecibels (in), 8) << " " << unit.paddedRight (' ', 5)
+          << column (formatDecibels (out), 8) << " " << unit << "\n";
+    };
+
+    s << "  " << juce::String().paddedRight (' ', 18) << column ("input", 8) << "      " << column ("output", 8) << "\n";
+    row ("integrated", a.input.integratedLufs, a.output.integratedLufs, "LUFS");
+    row ("loudness range", a.input.loudnessRangeLu, a.output.loudnessRangeLu, "LU");
+    row ("sample peak", a.input.samplePeakDbfs, a.output.samplePeakDbfs, "dBFS");
+    row ("true peak", a.input.truePeakDbtp, a.output.truePeakDbtp, "dBTP");
+    row ("track spread", a.input.spreadLu, a.output.spreadLu, "LU");
+    s << "\n" << streamingTable (a.input.integratedLufs, a.output.integratedLufs, services);
+    return s;
+}
+
+juce::String formatJsonBatch (const std::vector<ReportTrack>& tracks, const std::vector<ReportFailure>& failures,
+                              const AlbumSummary& album, const std::vector<StreamingService>& services)
+{
+    juce::String s ("{\n  \"tracks\": [");
+
+    for (size_t i = 0; i < tracks.size(); ++i)
+        s << (i == 0 ? "\n    " : ",\n    ") << jsonTrack (*tracks[i].result, tracks[i].names, services, "    ");
+
+    s << (tracks.empty() ? "],\n" : "\n  ],\n") << "  \"failed\": [";
+
+    for (size_t i = 0; i < failures.size(); ++i)
+        s << (i == 0 ? "\n" : ",\n") << "    { \"input\": " << jsonText (failures[i].input)
+          << ", \"error\": " << jsonText (failures[i].error) << " }";
+
+    s << (failures.empty() ? "],\n" : "\n  ],\n")
+      << "  \"album\": {\n"
+      << "    \"tracks\": " << album.numTracks << ",\n"
+      << "    \"input\": " << jsonAlbumSide (album.input, "    ") << ",\n"
+      << "    \"output\": " << jsonAlbumSide (album.output, "    ") << ",\n"
+      << "    \"streaming\": " << jsonStreaming (album.input.integratedLufs, album.output.integratedLufs, services, "    ") << "\n"
+      << "  }\n"
       << "}\n";
     return s;
 }

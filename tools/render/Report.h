@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Album.h"
 #include "Renderer.h"
+#include "StreamingPreview.h"
 
 namespace ondrel::render
 {
@@ -12,8 +14,29 @@ struct ReportNames
     juce::String plot;     // empty without a plot
 };
 
-juce::String formatTextReport (const RenderResult&, const ReportNames&);
-juce::String formatJsonReport (const RenderResult&, const ReportNames&);
+/** One rendered track and what it is called in the report. */
+struct ReportTrack
+{
+    const RenderResult* result = nullptr;
+    ReportNames names;
+};
+
+/** A file of a batch that failed, and why. */
+struct ReportFailure
+{
+    juce::String input;
+    juce::String error;
+};
+
+juce::String formatTextReport (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
+juce::String formatJsonReport (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
+
+/** The album part of a batch's text report (the tracks' reports come before it). */
+juce::String formatTextAlbum (const AlbumSummary&, const std::vector<StreamingService>&);
+
+/** A batch as one JSON document: the tracks, the failures and the album. */
+juce::String formatJsonBatch (const std::vector<ReportTrack>&, const std::vector<ReportFailure>&,
+                              const AlbumSummary&, const std::vector<StreamingService>&);
 
 /** "-inf" for silence, else the value with one decimal and an explicit sign where asked. */
 juce::String formatDecibels (double value, bool withSign = false);

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Times ondrel-render on a generated 6-minute stereo 48 kHz programme against
+# ffmpeg's loudnorm filter (single pass, I=-9, TP=-0.3), and a batch of four
+# such files with --jobs 2 against the four rendered one after another.
+#
+#   benchmarks/render/run-benchmarks.sh [RUNS]      (default 3 runs each)
+#
+# Needs a built ondrel-render (scripts/build.sh), sox, ffmpeg and hyperfine.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+runs="${1:-3}"
+render="${ONDREL_RENDER:-$PWD/build/tools/render/ondrel-render}"
+
+if ! command -v hyperfine >/dev/null || ! command -v sox >/dev/null || ! command -v ffmpeg >/dev/null; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO apt-get install -y -qq --no-install-recommends hyperfine sox ffmpeg
+fi
+
+[ -x "$render" ] || { echo "build ondrel-render first (scripts/build.sh)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/out" "$work/sequential" "$work/batch"
+
+# Pink noise and a bass tone under a slow tremolo: loud and quiet passages.
+sox -n -r 48000 -b 24 -c 2 "$work/programme.wav" \
+    synth 360 pinknoise synth 360 sine mix 55 tremolo 0.25 60 gain -9
+for i in 1 2 3 4; do cp "$work/programme.wav" "$work/track$i.wav"; done
+
+echo "machine: $(nproc) hardware threads; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+cd "$work"
+hyperfine --warmup 1 --runs "$runs" --export-csv single.csv --export-markdown single.md \
+    -n "ondrel-render one file" \
+    "$render programme.wav out/ondrel.wav --force --quiet" \
+    -n "ffmpeg loudnorm I=-9 TP=-0.3" \
+    "ffmpeg -v error -y -i programme.wav -af loudnorm=I=-9:TP=-0.3:print_format=none -ar 48000 -c:a pcm_s24le out/ffmpeg.wav"
+
+hyperfine --warmup 1 --runs "$runs" --export-csv batch.csv --export-markdown batch.md \
+    -n "four files one after another" \
+    "for i in 1 2 3 4; do $render track\$i.wav sequential/track\$i.wav --force --quiet; done" \
+    -n "four files with --jobs 2" \
+    "$render track1.wav track2.wav track3.wav track4.wav --output-dir batch --jobs 2 --force --quiet"
+
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# mean seconds of the CSV's rows, then the ratios the goals are stated in
+mean() { awk -F, -v row="$2" 'NR == row + 1 { print $2 }' "$1"; }
+single="$(mean single.csv 1)"; ffmpeg="$(mean single.csv 2)"
+sequential="$(mean batch.csv 1)"; batch="$(mean batch.csv 2)"
+
+echo
+echo "| task | mean time | ratio | goal |"
+echo "|---|---|---|---|"
+awk -v s="$single" -v f="$ffmpeg" -v q="$sequential" -v b="$batch" 'BEGIN {
+    printf "| ffmpeg loudnorm, one file | %.2f s | | |\n", f
+    printf "| ondrel-render, one file | %.2f s | %.2f x ffmpeg | <= 0.30 |\n", s, s / f
+    printf "| ondrel-render, four files one after another | %.2f s | | |\n", q
+    printf "| ondrel-render, four files with --jobs 2 | %.2f s | %.2f x sequential | <= 0.60 |\n", b, b / q
+}'

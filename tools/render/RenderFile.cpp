@@ -1,0 +1,138 @@
+#include "RenderFile.h"
+
+#include "InputFile.h"
+#include "LoudnessPlot.h"
+#include "TemporaryOutput.h"
+
+#include <filesystem>
+
+namespace ondrel::render
+{
+
+namespace
+{
+    /** Checks that an output path may be written; returns an error message or an empty string. */
+    juce::String checkOutputPath (const juce::File& file, const juce::String& shownAs, bool force)
+    {
+        if (file.isDirectory())
+            return shownAs + " is a folder";
+
+        if (! file.getParentDirectory().isDirectory())
+            return "cannot write " + shownAs + ": folder " + file.getParentDirectory().getFullPathName() + " does not exist";
+
+        if (file.exists() && ! force)
+            return shownAs + " exists (use --force to overwrite it)";
+
+        return {};
+    }
+
+    std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& file)
+    {
+        if (file.hasFileExtension ("flac"))
+            return std::make_unique<juce::FlacAudioFormat>();
+
+        return std::make_unique<juce::WavAudioFormat>();
+    }
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    const std::filesystem::path pa (a.getFullPathName().toStdString()), pb (b.getFullPathName().toStdString());
+
+    if (std::filesystem::exists (pa, error) && std::filesystem::exists (pb, error))
+        return std::filesystem::equivalent (pa, pb, error);
+
+    const auto ca = std::filesystem::weakly_canonical (pa, error);
+    const auto cb = std::filesystem::weakly_canonical (pb, error);
+    return ca == cb;
+}
+
+juce::String renderFile (const FileTask& task, const RenderOptions& options, RenderResult& result)
+{
+    const auto hasPlot = task.plot != juce::File();
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    SampleSource fileSource;
+    auto* source = task.source;
+    juce::String warning;
+
+    if (source == nullptr)
+    {
+        if (task.input.exists() && isSameFile (task.input, task.output))
+            return "output " + task.outputName + " is the input file";
+
+        if (hasPlot && task.input.exists() && isSameFile (task.input, task.plot))
+            return "plot " + task.plotName + " is the input file";
+
+        auto opened = openInput (task.input, task.inputName);
+
+        if (opened.error.isNotEmpty())
+            return opened.error;
+
+        reader = std::move (opened.reader);
+        warning = opened.warning;
+        fileSource = SampleSource::fromReader (*reader);
+        source = &fileSource;
+    }
+
+    if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
+        return error;
+
+    if (hasPlot)
+        if (auto error = checkOutputPath (task.plot, task.plotName, task.force); error.isNotEmpty())
+            return error;
+
+    // Declared before the writer, so the writer has closed the file when this deletes it.
+    TemporaryOutput tempOut (task.output);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    {
+        auto format = formatFor (task.output);
+        auto stream = std::make_unique<juce::FileOutputStream> (tempOut.getFile());
+
+        if (stream->failedToOpen())
+            return "cannot write " + task.outputName + ": " + stream->getStatus().getErrorMessage();
+
+        writer.reset (format->createWriterFor (stream.get(), source->sampleRate,
+                                               static_cast<unsigned int> (source->numChannels), 24, {}, 0));
+
+        if (writer == nullptr)
+            return "cannot write " + task.outputName + ": " + format->getFormatName() + " does not take "
+                 + juce::String (source->sampleRate) + " Hz";
+
+        stream.release();   // the writer owns it now
+    }
+
+    auto renderOptions = options;
+    renderOptions.keepShortTermHistory = hasPlot;
+
+    if (const auto error = render (*source, *writer, renderOptions, result); error.isNotEmpty())
+        return error + " while rendering " + task.inputName;
+
+    result.warning = warning;
+    writer.reset();   // flushes and finishes the file header
+
+    std::unique_ptr<TemporaryOutput> tempPlot;
+
+    if (hasPlot)
+    {
+        tempPlot = std::make_unique<TemporaryOutput> (task.plot);
+        const auto title = "ondrel-render  " + (task.source != nullptr ? task.inputName : task.input.getFileName())
+                         + "  ->  " + task.output.getFileName();
+        const auto image = drawLoudnessPlot (result, title);
+        juce::FileOutputStream stream (tempPlot->getFile());
+
+        if (stream.failedToOpen() || ! writePng (image, stream) || (stream.flush(), stream.getStatus().failed()))
+            return "cannot write plot " + task.plotName;
+    }
+
+    if (! tempOut.commit())
+        return "cannot move the finished output into place as " + task.outputName;
+
+    if (tempPlot != nullptr && ! tempPlot->commit())
+        return "cannot move the finished plot into place as " + task.plotName;
+
+    return {};
+}
+
+} // namespace ondrel::render

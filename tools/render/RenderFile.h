@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Renderer.h"
+
+namespace ondrel::render
+{
+
+/** One render from a file (or a generated source) to a file, with an optional plot. */
+struct FileTask
+{
+    juce::File input;             // ignored when `source` is set
+    juce::String inputName;       // as the user wrote it (or a description of the source)
+    juce::File output;            // .wav or .flac
+    juce::String outputName;
+    juce::File plot;              // none by default; .png
+    juce::String plotName;
+    bool force = false;           // replace existing outputs
+    SampleSource* source = nullptr;
+};
+
+/** Checks the paths, opens the input, renders it through a temporary file that
+    is moved into place only when complete, and draws the plot. Nothing of a
+    failed render is left behind. Returns an error message or an empty string;
+    a warning about a file that was rendered anyway goes to result.warning.
+*/
+juce::String renderFile (const FileTask&, const RenderOptions&, RenderResult&);
+
+/** True when both names lead to the same file (also through links and "..") or to the same new path. */
+bool isSameFile (const juce::File&, const juce::File&);
+
+} // namespace ondrel::render
