@@ -340,6 +340,27 @@ TEST_F (InstanceTest, PowerOffSurvivesStateRoundTripIntoFreshInstance)
         EXPECT_TRUE (std::equal (output[ch].begin() + 100, output[ch].end(), input[ch].begin()));
 }
 
+/** The chunk followed by the framework's private-data section as it writes it (a zero
+    size field, the private bytes, their size and the identifier), with the size field
+    claiming `claimedSize` bytes. */
+static Bytes withPrivateTrailer (Bytes chunk, const Bytes& privateBytes, std::uint64_t claimedSize)
+{
+    const auto appendSize = [&chunk] (std::uint64_t size)
+    {
+        for (int i = 0; i < 8; ++i)
+            chunk.push_back (static_cast<std::uint8_t> (size >> (8 * i)));
+    };
+
+    appendSize (0);
+    chunk.insert (chunk.end(), privateBytes.begin(), privateBytes.end());
+    appendSize (claimedSize);
+
+    for (const auto c : std::string ("JUCEPrivateData"))
+        chunk.push_back (static_cast<std::uint8_t> (c));
+
+    return chunk;
+}
+
 TEST_F (InstanceTest, BrokenStatesChangeNothing)
 {
     const Bytes brokenStates[] = {
@@ -347,6 +368,7 @@ TEST_F (InstanceTest, BrokenStatesChangeNothing)
         { 2, 0, 0, 0, 1 },          // unknown version
         { 2, 0, 0, 0, 0 },
         {},                         // nothing at all
+        withPrivateTrailer ({ 1, 0, 0, 0, 0 }, { 1, 2, 3 }, ~std::uint64_t {}),  // a damaged private-data size
     };
 
     for (const auto startsOn : { false, true })
