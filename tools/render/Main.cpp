@@ -1,3 +1,4 @@
+#include "AudioInput.h"
 #include "CommandLine.h"
 #include "DemoProgramme.h"
 #include "LoudnessPlot.h"
@@ -138,9 +139,7 @@ namespace
         }
 
         // Input
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader;
+        AudioInput input;
         juce::AudioBuffer<float> demo;
         SampleSource source;
         juce::String inputName;
@@ -171,19 +170,10 @@ namespace
             if (plotFile != juce::File() && sameFile (inFile, plotFile))
                 return fail ("plot " + cl.plot + " is the input file");
 
-            reader.reset (formats.createReaderFor (inFile));
+            if (auto error = openAudioInput (inFile, cl.input, input); error.isNotEmpty())
+                return fail (error);
 
-            if (reader == nullptr)
-                return fail ("cannot read " + cl.input + ": not a WAV, AIFF, FLAC or Ogg Vorbis file");
-
-            if (reader->numChannels < 1 || reader->numChannels > 2)
-                return fail (cl.input + " has " + juce::String (reader->numChannels)
-                             + " channels; only mono and stereo can be rendered");
-
-            if (! (reader->sampleRate >= 8000.0 && reader->sampleRate <= 384000.0))
-                return fail (cl.input + ": sample rate " + juce::String (reader->sampleRate) + " Hz is not supported (8000 to 384000 Hz)");
-
-            source = SampleSource::fromReader (*reader);
+            source = input.source;
         }
 
         if (auto error = checkOutputPath (outFile, cl.output, cl.force); error.isNotEmpty())
@@ -259,6 +249,12 @@ namespace
             std::cout << (cl.json ? formatJsonReport (result, names) : formatTextReport (result, names)) << std::flush;
         }
 
+        if (input.damage.isNotEmpty())
+        {
+            std::cerr << "ondrel-render: " << input.damage << std::endl;
+            return exitDamaged;
+        }
+
         return 0;
     }
 }
@@ -273,7 +269,22 @@ int main (int argc, char* argv[])
     for (auto i = 1; i < argc; ++i)
         args.add (juce::CharPointer_UTF8 (argv[i]));
 
-    const auto code = run (args);
+    // unwinding removes every temporary file
+    auto code = 1;
+
+    try
+    {
+        code = run (args);
+    }
+    catch (const std::exception& e)
+    {
+        code = fail (juce::String ("internal error: ") + e.what());
+    }
+    catch (...)
+    {
+        code = fail ("internal error");
+    }
+
     juce::DeletedAtShutdown::deleteAll();
     return code;
 }
