@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything needed to build, test and run the plug-in on Debian 12.
+# Installs everything needed to build, test and run the plug-in on Debian 12,
+# and any further packages given as arguments.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,8 @@ packages=(
     libebur128-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
+    sox
+    "$@"
 )
 
 missing=()
