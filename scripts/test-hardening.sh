@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh clang-16 libfuzzer-16-dev libclang-rt-16-dev
+scripts/install-deps.sh clang-16 lld-16 llvm-16 libfuzzer-16-dev libclang-rt-16-dev
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}"
 export CCACHE_NOHASHDIR=1

@@ -580,12 +580,24 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
     ASSERT_TRUE (file ("cut.wav").replaceWithData (wav.getData(), (size_t) (wavHeader + 12345 * 6 + 4)));
     ASSERT_TRUE (file ("empty.wav").replaceWithData (wav.getData(), (size_t) wavHeader));
 
+    // a comment chunk before the sound data that lists far more notes than it holds
+    juce::MemoryBlock aiff;
+    ASSERT_TRUE (file ("intact.aiff").loadFileAsData (aiff));
+    juce::MemoryOutputStream comments;
+    comments.write (aiff.getData(), 12);
+    comments.write ("COMT", 4);
+    comments.writeIntBigEndian (2);
+    comments.writeShortBigEndian (-1);   // 65535 notes in two bytes
+    comments.write (static_cast<const char*> (aiff.getData()) + 12, aiff.getSize() - 12);
+    ASSERT_TRUE (file ("notes.aiff").replaceWithData (comments.getData(), comments.getDataSize()));
+
     struct Case { const char* input; const char* intact; int exitCode; const char* message; int decoded; };
     const Case cases[] {
         { "frames.aiff", "intact.aiff", 3, "damaged file: header claims 3087103744 frames, 96000 decoded", 96000 },
         { "samples.flac", "intact.flac", 3, "damaged file: header claims 3573643008 frames, 96000 decoded", 96000 },
         { "cut.wav", "intact.wav", 3, "damaged file: header claims 30000 frames, 12345 decoded", 12345 },
-        { "empty.wav", "intact.wav", 1, "cannot read " , 0 },
+        { "empty.wav", "intact.wav", 1, "header claims 30000 frames, none decoded", 0 },
+        { "notes.aiff", "intact.aiff", 1, "damaged file: its \"COMT\" chunk is shorter than the entries it lists", 0 },
     };
 
     for (const auto& c : cases)
@@ -604,7 +616,6 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
 
         if (c.decoded == 0)
         {
-            EXPECT_TRUE (run.output.contains ("none decoded")) << run.output;
             EXPECT_EQ (created, 0) << "a file was left behind";
             continue;
         }

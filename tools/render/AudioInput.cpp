@@ -4,60 +4,113 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ondrel::render
 {
 
 namespace
 {
-    /** Byte offset of the first sample frame in a WAV or AIFF file, or -1 when the
-        chunk list does not lead to the sound data.
-    */
-    juce::int64 findPcmDataStart (const juce::File& file, bool aiff)
+    enum class Container { other, wav, aiff };
+
+    Container containerOf (juce::AudioFormat& format)
     {
-        juce::FileInputStream in (file);
+        if (dynamic_cast<juce::WavAudioFormat*> (&format) != nullptr)
+            return Container::wav;
 
-        if (in.failedToOpen())
-            return -1;
+        if (dynamic_cast<juce::AiffAudioFormat*> (&format) != nullptr)
+            return Container::aiff;
 
-        const auto readSize = [&in, aiff]
-        {
-            return static_cast<juce::int64> (static_cast<juce::uint32> (aiff ? in.readIntBigEndian() : in.readInt()));
-        };
-
-        in.setPosition (12);   // RIFF/FORM, size, WAVE/AIFF
-
-        while (in.getNumBytesRemaining() >= 8)
-        {
-            char id[4] = {};
-
-            if (in.read (id, 4) != 4)
-                return -1;
-
-            const auto size = readSize();
-            const auto body = in.getPosition();
-            const juce::String name (id, 4);
-
-            if (! aiff && name == "data")
-                return body;
-
-            if (aiff && name == "SSND")
-            {
-                const auto offset = static_cast<juce::int64> (static_cast<juce::uint32> (in.readIntBigEndian()));
-                return body + 8 + offset;
-            }
-
-            if (! in.setPosition (body + size + (size & 1)))
-                return -1;
-        }
-
-        return -1;
+        return Container::other;
     }
 
-    juce::int64 countPcmFrames (const juce::File& file, const juce::AudioFormatReader& reader, bool aiff)
+    /** The chunk list of a WAV or AIFF file, walked before the format's reader sees it. */
+    struct ChunkScan
+    {
+        juce::int64 dataStart = -1;   // file offset of the first sample frame
+        juce::String damage;          // why the file cannot be trusted, if it cannot
+    };
+
+    /** Every chunk but the sound data must lie inside the file, and the counted
+        records of cue, marker and comment chunks must fit in their chunk: the
+        readers loop over those counts and allocate by those sizes unchecked.
+    */
+    ChunkScan scanChunks (const juce::File& file, Container container)
+    {
+        ChunkScan scan;
+        juce::FileInputStream in (file);
+        const auto aiff = container == Container::aiff;
+        char magic[12] = {};
+
+        if (in.failedToOpen() || in.read (magic, 12) != 12)
+            return scan;
+
+        const auto is = [] (const char* bytes, const char* id) { return std::memcmp (bytes, id, 4) == 0; };
+        const auto known = aiff ? is (magic, "FORM") && (is (magic + 8, "AIFF") || is (magic + 8, "AIFC"))
+                                : (is (magic, "RIFF") || is (magic, "RF64")) && is (magic + 8, "WAVE");
+
+        if (! known)
+            return scan;   // the reader refuses it
+
+        const auto fileSize = in.getTotalLength();
+        const auto readU32 = [&in, aiff] { return static_cast<juce::int64> (static_cast<juce::uint32> (aiff ? in.readIntBigEndian() : in.readInt())); };
+        const auto readU16 = [&in, aiff] { return static_cast<juce::int64> (static_cast<juce::uint16> (aiff ? in.readShortBigEndian() : in.readShort())); };
+
+        for (juce::int64 position = 12; position + 8 <= fileSize;)
+        {
+            char id[4] = {};
+            in.setPosition (position);
+            in.read (id, 4);
+            const auto size = readU32();
+            const auto body = position + 8;
+            const auto fits = body + size <= fileSize;
+
+            juce::String name;
+
+            for (auto c : id)
+                name << (c >= 0x20 && c < 0x7f ? juce::String::charToString (c) : juce::String ("?"));
+
+            if (aiff ? is (id, "SSND") : is (id, "data"))
+            {
+                scan.dataStart = aiff ? body + 8 + readU32() : body;
+
+                if (! fits)
+                    return scan;   // cut short: rendered as far as it holds frames
+            }
+            else if (! fits)
+            {
+                scan.damage = "damaged file: its " + name.quoted() + " chunk runs past the end of the file";
+                return scan;
+            }
+            else
+            {
+                // smallest record of each counted chunk, and where its count sits
+                const auto recordBytes = aiff ? (is (id, "MARK") ? 8 : is (id, "COMT") ? 8 : 0)
+                                              : (is (id, "cue ") ? 24 : 0);
+
+                if (recordBytes > 0)
+                {
+                    const auto countBytes = aiff ? 2 : 4;
+                    const auto count = size >= countBytes ? (aiff ? readU16() : readU32()) : 0;
+
+                    if (count * recordBytes > size - countBytes)
+                    {
+                        scan.damage = "damaged file: its " + name.quoted() + " chunk is shorter than the entries it lists";
+                        return scan;
+                    }
+                }
+            }
+
+            position = body + size + (size & 1);
+        }
+
+        return scan;
+    }
+
+    juce::int64 countPcmFrames (const juce::File& file, const juce::AudioFormatReader& reader, Container container)
     {
         const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels * reader.bitsPerSample / 8);
-        const auto start = findPcmDataStart (file, aiff);
+        const auto start = scanChunks (file, container).dataStart;
 
         if (bytesPerFrame <= 0 || start < 0 || start > file.getSize())
             return 0;
@@ -132,11 +185,8 @@ namespace
     juce::int64 countFrames (const juce::File& file, juce::AudioFormat& format, const juce::AudioFormatReader& reader,
                              juce::int64 limit)
     {
-        if (dynamic_cast<juce::WavAudioFormat*> (&format) != nullptr)
-            return std::min (limit, countPcmFrames (file, reader, false));
-
-        if (dynamic_cast<juce::AiffAudioFormat*> (&format) != nullptr)
-            return std::min (limit, countPcmFrames (file, reader, true));
+        if (const auto container = containerOf (format); container != Container::other)
+            return std::min (limit, countPcmFrames (file, reader, container));
 
         if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
             return countFlacFrames (file, limit);
@@ -167,7 +217,7 @@ namespace
         auto claimed = reader.lengthInSamples;
 
         // AIFF keeps the frame count in an unsigned 32-bit field that the reader takes as signed
-        if (claimed < 0 && dynamic_cast<juce::AiffAudioFormat*> (&format) != nullptr)
+        if (claimed < 0 && containerOf (format) == Container::aiff)
             claimed += juce::int64 { 1 } << 32;
 
         const auto limit = juce::jlimit<juce::int64> (0, maxInputFrames + 1, claimed);
@@ -205,6 +255,9 @@ juce::String openAudioInput (const juce::File& file, juce::AudioFormat& format, 
 {
     input = {};
 
+    if (auto damage = scanChunks (file, containerOf (format)).damage; damage.isNotEmpty())
+        return "cannot read " + shownAs + ": " + damage;
+
     if (auto stream = file.createInputStream())
         input.reader.reset (format.createReaderFor (stream.release(), true));
 
@@ -231,6 +284,9 @@ juce::String openAudioInput (const juce::File& file, const juce::String& shownAs
     {
         if (! format->canHandleFile (file))
             continue;
+
+        if (auto damage = scanChunks (file, containerOf (*format)).damage; damage.isNotEmpty())
+            return "cannot read " + shownAs + ": " + damage;
 
         if (auto stream = file.createInputStream())
             input.reader.reset (format->createReaderFor (stream.release(), true));
