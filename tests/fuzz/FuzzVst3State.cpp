@@ -7,11 +7,37 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace ondrel::host;
 
+namespace
+{
+    /** JUCE 7.0.5's VST3 wrapper takes the size in front of a state's "JUCEPrivateData"
+        trailer on trust (JuceVST3Component::setStateInformation): a size larger than
+        the state makes it read out of bounds before the plug-in sees anything. That is
+        outside our code, so such states are left out and the target keeps looking for
+        other faults; regressions/vst3_state/juce-private-size-past-state is one.
+    */
+    bool hasImpossibleJuceTrailer (const std::uint8_t* data, std::size_t size)
+    {
+        static constexpr char identifier[] = "JUCEPrivateData";
+        constexpr auto idSize = sizeof (identifier) - 1;
+
+        if (size < idSize + 8 || std::memcmp (data + size - idSize, identifier, idSize) != 0)
+            return false;
+
+        std::uint64_t declared = 0;
+        std::memcpy (&declared, data + size - idSize - 8, 8);
+        return size < idSize + 16 || declared > size - idSize - 16;
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    if (hasImpossibleJuceTrailer (data, size))
+        return 0;
+
     static Vst3Module module (ONDREL_VST3_BUNDLE_PATH);
 
     if (! module.isLoaded())
