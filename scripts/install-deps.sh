@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything needed to build, test and run the plug-in on Debian 12.
+# Installs everything needed to build, test and run the plug-in on Debian 12,
+# and any further packages given as arguments.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
     # LV2: the host tests (lilv), Turtle validation, and PipeWire's filter-chain
     liblilv-dev lv2-dev sordi
     pipewire-bin libpipewire-0.3-modules libspa-0.2-modules wireplumber dbus-daemon sox
+    "$@"
 )
 
 # scripts/format.sh (Debian 12's clang-format is version 14)

@@ -402,6 +402,14 @@ TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file (name)));
         ASSERT_NE (reader, nullptr);
         ASSERT_GT (reader->lengthInSamples, 22050 / 2);
+        const auto isMp3 = juce::String (name).endsWith (".mp3");
+        const auto estimate = static_cast<int> (reader->lengthInSamples);
+
+        // An MP3 reader's length is an estimate: the command renders what really decodes.
+        // Past that, the reader gives silence.
+        if (isMp3)
+            reader->lengthInSamples *= 2;
+
         juce::AudioBuffer<float> decoded (2, (int) reader->lengthInSamples);
         reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
         EXPECT_GT (decoded.getMagnitude (0, decoded.getNumSamples()), 0.01f);
@@ -409,10 +417,21 @@ TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
         const auto run = runTool ({ path (name), path ("out.wav"), "--power", "off", "--quiet", "--force" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
         const auto written = readInt24 (file ("out.wav"));
-        ASSERT_EQ ((int) written.samples[0].size(), decoded.getNumSamples());   // the decoded length
+        const auto length = static_cast<int> (written.samples[0].size());
+
+        if (isMp3)
+        {
+            ASSERT_GE (length, estimate);
+            ASSERT_LT (length, decoded.getNumSamples());
+            EXPECT_EQ (decoded.getMagnitude (length, decoded.getNumSamples() - length), 0.0f);   // nothing cut
+        }
+        else
+        {
+            ASSERT_EQ (length, decoded.getNumSamples());   // the decoded length
+        }
 
         for (auto ch = 0; ch < 2; ++ch)
-            for (auto n = 0; n < decoded.getNumSamples(); ++n)
+            for (auto n = 0; n < length; ++n)
                 ASSERT_EQ (written.samples[(size_t) ch][(size_t) n],
                            (int) juce::jlimit (-8388608.0, 8388607.0, std::round (decoded.getSample (ch, n) * 8388608.0)))
                     << "channel " << ch << ", sample " << n;
@@ -573,6 +592,98 @@ TEST_F (RenderTest, RefusedInputLeavesEveryFileIntact)
     const auto forced = runTool ({ path ("good.wav"), path ("out.wav"), "--force", "--quiet" });
     EXPECT_EQ (forced.exitCode, 0) << forced.output;
     EXPECT_EQ (readInt24 (file ("out.wav")).samples[0].size(), shortStereo[0].size());
+}
+
+/** Runs sox to make a test file as a user's tools would. */
+void runSox (const juce::StringArray& args)
+{
+    juce::StringArray command { "sox", "-V1" };
+    command.addArray (args);
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (command)) << "cannot start sox";
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+    ASSERT_EQ (child.getExitCode(), 0u) << output;
+}
+
+/** Overwrites bytes of a file in place. */
+void patchFile (const juce::File& target, juce::int64 offset, std::initializer_list<juce::uint8> bytes)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (target.loadFileAsData (data));
+    ASSERT_LE (offset + (juce::int64) bytes.size(), (juce::int64) data.getSize());
+    std::copy (bytes.begin(), bytes.end(), static_cast<juce::uint8*> (data.getData()) + offset);
+    ASSERT_TRUE (target.replaceWithData (data.getData(), data.getSize()));
+}
+
+TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
+{
+    // Two seconds of stereo at 48 kHz; the dry path shows that every decoded frame
+    // is the real audio and nothing follows it.
+    runSox ({ "-n", "-r", "48000", "-c", "2", "-b", "16", path ("intact.aiff"), "synth", "2", "sine", "440", "vol", "0.5" });
+    runSox ({ "-n", "-r", "48000", "-c", "2", "-b", "16", path ("intact.flac"), "synth", "2", "pinknoise", "vol", "0.5" });
+    writeInt24 (file ("intact.wav"), programme (2, 30000, 48000.0, 3), 48000.0);
+
+    ASSERT_TRUE (file ("intact.aiff").copyFileTo (file ("frames.aiff")));
+    patchFile (file ("frames.aiff"), 0x38, { 0xb8, 0x01, 0x77, 0x00 });   // COMM numSampleFrames
+
+    ASSERT_TRUE (file ("intact.flac").copyFileTo (file ("samples.flac")));
+    patchFile (file ("samples.flac"), 0x16, { 0xd5 });                    // STREAMINFO total samples
+
+    juce::MemoryBlock wav;
+    ASSERT_TRUE (file ("intact.wav").loadFileAsData (wav));
+    const auto wavHeader = (int) wav.getSize() - 30000 * 6;
+    ASSERT_TRUE (file ("cut.wav").replaceWithData (wav.getData(), (size_t) (wavHeader + 12345 * 6 + 4)));
+    ASSERT_TRUE (file ("empty.wav").replaceWithData (wav.getData(), (size_t) wavHeader));
+
+    // a comment chunk before the sound data that lists far more notes than it holds
+    juce::MemoryBlock aiff;
+    ASSERT_TRUE (file ("intact.aiff").loadFileAsData (aiff));
+    juce::MemoryOutputStream comments;
+    comments.write (aiff.getData(), 12);
+    comments.write ("COMT", 4);
+    comments.writeIntBigEndian (2);
+    comments.writeShortBigEndian (-1);   // 65535 notes in two bytes
+    comments.write (static_cast<const char*> (aiff.getData()) + 12, aiff.getSize() - 12);
+    ASSERT_TRUE (file ("notes.aiff").replaceWithData (comments.getData(), comments.getDataSize()));
+
+    struct Case { const char* input; const char* intact; int exitCode; const char* message; int decoded; };
+    const Case cases[] {
+        { "frames.aiff", "intact.aiff", 3, "damaged file: header claims 3087103744 frames, 96000 decoded", 96000 },
+        { "samples.flac", "intact.flac", 3, "damaged file: header claims 3573643008 frames, 96000 decoded", 96000 },
+        { "cut.wav", "intact.wav", 3, "damaged file: header claims 30000 frames, 12345 decoded", 12345 },
+        { "empty.wav", "intact.wav", 1, "header claims 30000 frames, none decoded", 0 },
+        { "notes.aiff", "intact.aiff", 1, "damaged file: its \"COMT\" chunk is shorter than the entries it lists", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        file ("out.wav").deleteFile();
+        const auto before = folder.findChildFiles (juce::File::findFilesAndDirectories, true).size();
+
+        const auto run = runTool ({ path (c.input), path ("out.wav"), "--power", "off", "--quiet" });
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+        EXPECT_TRUE (run.output.startsWith ("ondrel-render: ")) << run.output;
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
+
+        const auto created = (int) folder.findChildFiles (juce::File::findFilesAndDirectories, true).size() - (int) before;
+
+        if (c.decoded == 0)
+        {
+            EXPECT_EQ (created, 0) << "a file was left behind";
+            continue;
+        }
+
+        EXPECT_EQ (created, 1) << "only the output may be added";
+        auto expected = readInt24 (file (c.intact)).samples;
+
+        for (auto& channel : expected)
+            channel.resize ((size_t) c.decoded);
+
+        EXPECT_EQ (readInt24 (file ("out.wav")).samples, expected);
+    }
 }
 
 TEST (RenderCommand, HelpPrintsUsage)

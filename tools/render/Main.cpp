@@ -1,4 +1,5 @@
 #include "Album.h"
+#include "AudioInput.h"
 #include "CommandLine.h"
 #include "DemoProgramme.h"
 #include "RenderFile.h"
@@ -375,7 +376,7 @@ namespace
         if (! complete)
             return 1;
 
-        return anyWarning ? 3 : 0;
+        return anyWarning ? exitDamaged : 0;
     }
 }
 
@@ -389,7 +390,22 @@ int main (int argc, char* argv[])
     for (auto i = 1; i < argc; ++i)
         args.add (juce::CharPointer_UTF8 (argv[i]));
 
-    const auto code = run (args);
+    // unwinding removes every temporary file
+    auto code = 1;
+
+    try
+    {
+        code = run (args);
+    }
+    catch (const std::exception& e)
+    {
+        code = fail (juce::String ("internal error: ") + e.what());
+    }
+    catch (...)
+    {
+        code = fail ("internal error");
+    }
+
     juce::DeletedAtShutdown::deleteAll();
     return code;
 }

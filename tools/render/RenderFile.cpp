@@ -1,6 +1,6 @@
 #include "RenderFile.h"
 
-#include "InputFile.h"
+#include "AudioInput.h"
 #include "LoudnessPlot.h"
 #include "TemporaryOutput.h"
 
