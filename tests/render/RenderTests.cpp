@@ -59,7 +59,7 @@ ToolRun runTool (const juce::StringArray& args, bool stdoutOnly = false)
 
     run.output = child.readAllProcessOutput();
     child.waitForProcessToFinish (60000);
-    run.exitCode = (int) child.getExitCode();
+    run.exitCode = static_cast<int>(child.getExitCode());
     return run;
 }
 
@@ -84,7 +84,7 @@ void writeInt24 (const juce::File& file, const IntChannels& samples, double samp
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     ASSERT_TRUE (stream->openedOk());
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, (unsigned int) samples.size(), 24, {}, 0));
+        format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int>(samples.size()), 24, {}, 0));
     ASSERT_NE (writer, nullptr);
     stream.release();
 
@@ -102,7 +102,7 @@ void writeInt24 (const juce::File& file, const IntChannels& samples, double samp
     }
 
     pointers.push_back (nullptr);
-    ASSERT_TRUE (writer->write (pointers.data(), (int) samples[0].size()));
+    ASSERT_TRUE (writer->write (pointers.data(), static_cast<int> (samples[0].size())));
 }
 
 struct AudioFile
@@ -128,15 +128,15 @@ AudioFile readInt24 (const juce::File& file)
 
     result.sampleRate = reader->sampleRate;
     result.bitsPerSample = reader->bitsPerSample;
-    const auto length = (int) reader->lengthInSamples;
-    result.samples.assign (reader->numChannels, std::vector<int> ((size_t) length));
+    const auto length = static_cast<int>(reader->lengthInSamples);
+    result.samples.assign (reader->numChannels, std::vector<int> (static_cast<size_t>(length)));
 
     std::vector<int*> pointers;
 
     for (auto& channel : result.samples)
         pointers.push_back (channel.data());
 
-    reader->read (pointers.data(), (int) pointers.size(), 0, length, false);
+    reader->read (pointers.data(), static_cast<int>(pointers.size()), 0, length, false);
 
     for (auto& channel : result.samples)
         for (auto& v : channel)
@@ -154,7 +154,7 @@ std::vector<std::vector<float>> toFloat (const IntChannels& samples)
         result.emplace_back();
 
         for (auto v : channel)
-            result.back().push_back ((float) (v * step24));
+            result.back().push_back (static_cast<float>(v * step24));
     }
 
     return result;
@@ -165,7 +165,7 @@ IntChannels programme (int numChannels, int length, double sampleRate, unsigned 
 {
     std::mt19937 random (seed);
     std::uniform_real_distribution<double> noise (-1.0, 1.0);
-    IntChannels samples ((size_t) numChannels, std::vector<int> ((size_t) length));
+    IntChannels samples (static_cast<size_t>(numChannels), std::vector<int> (static_cast<size_t>(length)));
 
     for (auto n = 0; n < length; ++n)
     {
@@ -178,7 +178,7 @@ IntChannels programme (int numChannels, int length, double sampleRate, unsigned 
             const auto x = section * (0.5 * beat * std::sin (2.0 * M_PI * 60.0 * t)
                                       + 0.3 * std::sin (2.0 * M_PI * (220.0 + 110.0 * ch) * t)
                                       + 0.2 * noise (random));
-            samples[(size_t) ch][(size_t) n] = (int) std::lround (juce::jlimit (-0.99, 0.99, x) * 8388608.0);
+            samples[static_cast<size_t>(ch)][static_cast<size_t>(n)] = static_cast<int>(std::lround (juce::jlimit (-0.99, 0.99, x) * 8388608.0));
         }
     }
 
@@ -188,8 +188,8 @@ IntChannels programme (int numChannels, int length, double sampleRate, unsigned 
 /** The processor's aligned output for the input, driven with the tool's block size. */
 std::vector<std::vector<float>> processDirectly (const std::vector<std::vector<float>>& input, double sampleRate, int blockSize)
 {
-    const auto numChannels = (int) input.size();
-    const auto length = (int) input[0].size();
+    const auto numChannels = static_cast<int>(input.size());
+    const auto length = static_cast<int>(input[0].size());
 
     OndrelProcessor processor;
     juce::AudioProcessor::BusesLayout layout;
@@ -207,7 +207,7 @@ std::vector<std::vector<float>> processDirectly (const std::vector<std::vector<f
     stream.clear();
 
     for (auto ch = 0; ch < numChannels; ++ch)
-        stream.copyFrom (ch, 0, input[(size_t) ch].data(), length);
+        stream.copyFrom (ch, 0, input[static_cast<size_t>(ch)].data(), length);
 
     juce::MidiBuffer midi;
 
@@ -230,8 +230,8 @@ long firstDifference (const IntChannels& file, const std::vector<std::vector<flo
 {
     for (size_t ch = 0; ch < file.size(); ++ch)
         for (size_t n = 0; n < file[ch].size(); ++n)
-            if ((double) file[ch][n] != (double) expected[ch][n] * 8388608.0)
-                return (long) n;
+            if (static_cast<double>(file[ch][n]) != static_cast<double>(expected[ch][n]) * 8388608.0)
+                return static_cast<long>(n);
 
     return -1;
 }
@@ -268,7 +268,7 @@ TEST_F (RenderTest, PowerOnWritesTheProcessorOutputExactly)
     {
         SCOPED_TRACE (juce::String (c.channels) + " ch, " + juce::String (c.rate) + " Hz -> " + c.output);
 
-        const auto input = programme (c.channels, (int) c.rate, c.rate, 7);
+        const auto input = programme (c.channels, static_cast<int>(c.rate), c.rate, 7);
         writeInt24 (file ("in.wav"), input, c.rate);
 
         const auto run = runTool ({ path ("in.wav"), path (c.output), "--block", juce::String (c.block), "--quiet", "--force" });
@@ -285,7 +285,7 @@ TEST_F (RenderTest, PowerOnWritesTheProcessorOutputExactly)
 
         for (const auto& channel : expected)
             for (auto x : channel)
-                ASSERT_EQ (std::fmod ((double) x * 8388608.0, 1.0), 0.0) << "processor output off the 24-bit grid";
+                ASSERT_EQ (std::fmod (static_cast<double> (x) * 8388608.0, 1.0), 0.0) << "processor output off the 24-bit grid";
 
         EXPECT_EQ (firstDifference (written.samples, expected), -1);
 
@@ -300,7 +300,7 @@ TEST_F (RenderTest, PowerOnMatchesTheBuiltPlugIn)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
-    const auto input = programme (2, (int) rate, rate, 3);
+    const auto input = programme (2, static_cast<int>(rate), rate, 3);
     writeInt24 (file ("in.wav"), input, rate);
 
     const auto run = runTool ({ path ("in.wav"), path ("out.wav"), "--quiet" });
@@ -316,7 +316,7 @@ TEST_F (RenderTest, PowerOnMatchesTheBuiltPlugIn)
     ASSERT_EQ (plugin.setupProcessing (rate, blockSize), Steinberg::kResultOk);
     ASSERT_EQ (plugin.setActive (true), Steinberg::kResultOk);
 
-    const auto latency = (size_t) plugin.getLatencySamples();
+    const auto latency = static_cast<size_t>(plugin.getLatencySamples());
     auto padded = toFloat (input);
 
     for (auto& channel : padded)
@@ -325,7 +325,7 @@ TEST_F (RenderTest, PowerOnMatchesTheBuiltPlugIn)
     auto output = plugin.processBlocks (padded, blockSize);
 
     for (auto& channel : output)
-        channel.erase (channel.begin(), channel.begin() + (long) latency);
+        channel.erase (channel.begin(), channel.begin() + static_cast<long>(latency));
 
     ASSERT_EQ (output[0].size(), written.samples[0].size());
     EXPECT_EQ (firstDifference (written.samples, output), -1);
@@ -360,7 +360,7 @@ TEST_F (RenderTest, PowerOffReproducesTheInputSampleForSample)
 
         const auto written = readInt24 (file (outName));
         ASSERT_EQ (written.samples.size(), 2u);
-        ASSERT_EQ (written.samples[0].size(), (size_t) length);
+        ASSERT_EQ (written.samples[0].size(), static_cast<size_t> (length));
         EXPECT_EQ (written.sampleRate, 44100.0);
 
         const auto& left = written.samples[0];
@@ -382,7 +382,7 @@ TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
         ASSERT_NE (writer, nullptr);
         stream.release();
         const float* channels[] { input[0].data(), input[1].data(), nullptr };
-        ASSERT_TRUE (writer->writeFromFloatArrays (channels, 2, (int) input[0].size()));
+        ASSERT_TRUE (writer->writeFromFloatArrays (channels, 2, static_cast<int> (input[0].size())));
     }
 
     // MP3 through ffmpeg's encoder; the command reads it with JUCE's own decoder
@@ -410,7 +410,7 @@ TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
         if (isMp3)
             reader->lengthInSamples *= 2;
 
-        juce::AudioBuffer<float> decoded (2, (int) reader->lengthInSamples);
+        juce::AudioBuffer<float> decoded (2, static_cast<int>(reader->lengthInSamples));
         reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
         EXPECT_GT (decoded.getMagnitude (0, decoded.getNumSamples()), 0.01f);
 
@@ -432,8 +432,8 @@ TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
 
         for (auto ch = 0; ch < 2; ++ch)
             for (auto n = 0; n < length; ++n)
-                ASSERT_EQ (written.samples[(size_t) ch][(size_t) n],
-                           (int) juce::jlimit (-8388608.0, 8388607.0, std::round (decoded.getSample (ch, n) * 8388608.0)))
+                ASSERT_EQ (written.samples[static_cast<size_t> (ch)][static_cast<size_t> (n)],
+                           static_cast<int> (juce::jlimit (-8388608.0, 8388607.0, std::round (decoded.getSample (ch, n) * 8388608.0))))
                     << "channel " << ch << ", sample " << n;
     }
 }
@@ -447,7 +447,7 @@ TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
     IntChannels sine (2, std::vector<int> (length));
 
     for (auto n = 0; n < length; ++n)
-        sine[0][(size_t) n] = sine[1][(size_t) n] = (int) std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * n / rate) * 8388608.0);
+        sine[0][static_cast<size_t>(n)] = sine[1][static_cast<size_t>(n)] = static_cast<int>(std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * n / rate) * 8388608.0));
 
     writeInt24 (file ("sine.wav"), sine, rate);
     const auto run = runTool ({ path ("sine.wav"), path ("out.wav"), "--power", "off", "--json" }, true);
@@ -457,12 +457,12 @@ TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
     ASSERT_TRUE (report.isObject()) << run.output;
     EXPECT_EQ (report["input"].toString(), path ("sine.wav"));
     EXPECT_EQ (report["output"].toString(), path ("out.wav"));
-    EXPECT_EQ ((double) report["sampleRate"], rate);
-    EXPECT_EQ ((int) report["channels"], 2);
-    EXPECT_EQ ((int) report["lengthSamples"], length);
+    EXPECT_EQ (static_cast<double> (report["sampleRate"]), rate);
+    EXPECT_EQ (static_cast<int> (report["channels"]), 2);
+    EXPECT_EQ (static_cast<int> (report["lengthSamples"]), length);
     EXPECT_FALSE ((bool) report["power"]);
-    EXPECT_EQ ((int) report["blockSize"], 512);
-    EXPECT_EQ ((int) report["latencySamples"], 100);
+    EXPECT_EQ (static_cast<int> (report["blockSize"]), 512);
+    EXPECT_EQ (static_cast<int> (report["latencySamples"]), 100);
     EXPECT_TRUE (report["levelerGainDb"].isDouble() || report["levelerGainDb"].isInt());
     EXPECT_TRUE (report["limiterReductionMaxDb"].isDouble() || report["limiterReductionMaxDb"].isInt());
 
@@ -470,10 +470,10 @@ TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
     {
         SCOPED_TRACE (side);
         const auto loudness = report["loudness"][side];
-        EXPECT_NEAR ((double) loudness["integratedLufs"], -23.0, 0.1);
-        EXPECT_NEAR ((double) loudness["loudnessRangeLu"], 0.0, 0.1);
-        EXPECT_NEAR ((double) loudness["samplePeakDbfs"], -23.0, 0.05);
-        EXPECT_NEAR ((double) loudness["truePeakDbtp"], -23.0, 0.1);
+        EXPECT_NEAR (static_cast<double> (loudness["integratedLufs"]), -23.0, 0.1);
+        EXPECT_NEAR (static_cast<double> (loudness["loudnessRangeLu"]), 0.0, 0.1);
+        EXPECT_NEAR (static_cast<double> (loudness["samplePeakDbfs"]), -23.0, 0.05);
+        EXPECT_NEAR (static_cast<double> (loudness["truePeakDbtp"]), -23.0, 0.1);
     }
 }
 
@@ -501,20 +501,20 @@ TEST_F (RenderTest, DemoProgrammeRendersWithReportAndPlot)
 
     const auto report = juce::JSON::parse (run.output);
     ASSERT_TRUE (report.isObject()) << run.output;
-    EXPECT_EQ ((double) report["sampleRate"], 44100.0);
-    EXPECT_EQ ((int) report["channels"], 2);
-    EXPECT_GE ((double) report["durationSeconds"], 20.0);
-    EXPECT_LE ((double) report["durationSeconds"], 30.0);
+    EXPECT_EQ (static_cast<double> (report["sampleRate"]), 44100.0);
+    EXPECT_EQ (static_cast<int> (report["channels"]), 2);
+    EXPECT_GE (static_cast<double> (report["durationSeconds"]), 20.0);
+    EXPECT_LE (static_cast<double> (report["durationSeconds"]), 30.0);
     EXPECT_TRUE ((bool) report["power"]);
-    EXPECT_GT ((double) report["loudness"]["output"]["integratedLufs"], (double) report["loudness"]["input"]["integratedLufs"]);
-    EXPECT_GT ((double) report["limiterReductionMaxDb"], 0.0);
+    EXPECT_GT (static_cast<double> (report["loudness"]["output"]["integratedLufs"]), static_cast<double> (report["loudness"]["input"]["integratedLufs"]));
+    EXPECT_GT (static_cast<double> (report["limiterReductionMaxDb"]), 0.0);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file ("demo.flac")));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->bitsPerSample, 24u);
-    EXPECT_EQ ((double) reader->lengthInSamples, (double) report["lengthSamples"]);
+    EXPECT_EQ (static_cast<double> (reader->lengthInSamples), static_cast<double> (report["lengthSamples"]));
 
     const auto plot = juce::ImageFileFormat::loadFrom (file ("demo.png"));
     ASSERT_TRUE (plot.isValid());
@@ -611,7 +611,7 @@ void patchFile (const juce::File& target, juce::int64 offset, std::initializer_l
 {
     juce::MemoryBlock data;
     ASSERT_TRUE (target.loadFileAsData (data));
-    ASSERT_LE (offset + (juce::int64) bytes.size(), (juce::int64) data.getSize());
+    ASSERT_LE (offset + static_cast<juce::int64> (bytes.size()), static_cast<juce::int64> (data.getSize()));
     std::copy (bytes.begin(), bytes.end(), static_cast<juce::uint8*> (data.getData()) + offset);
     ASSERT_TRUE (target.replaceWithData (data.getData(), data.getSize()));
 }
@@ -632,9 +632,9 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
 
     juce::MemoryBlock wav;
     ASSERT_TRUE (file ("intact.wav").loadFileAsData (wav));
-    const auto wavHeader = (int) wav.getSize() - 30000 * 6;
-    ASSERT_TRUE (file ("cut.wav").replaceWithData (wav.getData(), (size_t) (wavHeader + 12345 * 6 + 4)));
-    ASSERT_TRUE (file ("empty.wav").replaceWithData (wav.getData(), (size_t) wavHeader));
+    const auto wavHeader = static_cast<int>(wav.getSize()) - 30000 * 6;
+    ASSERT_TRUE (file ("cut.wav").replaceWithData (wav.getData(), static_cast<size_t> (wavHeader + 12345 * 6 + 4)));
+    ASSERT_TRUE (file ("empty.wav").replaceWithData (wav.getData(), static_cast<size_t> (wavHeader)));
 
     // a comment chunk before the sound data that lists far more notes than it holds
     juce::MemoryBlock aiff;
@@ -668,7 +668,7 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
         EXPECT_TRUE (run.output.contains (c.message)) << run.output;
         EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
 
-        const auto created = (int) folder.findChildFiles (juce::File::findFilesAndDirectories, true).size() - (int) before;
+        const auto created = folder.findChildFiles (juce::File::findFilesAndDirectories, true).size() - static_cast<int>(before);
 
         if (c.decoded == 0)
         {
@@ -680,7 +680,7 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
         auto expected = readInt24 (file (c.intact)).samples;
 
         for (auto& channel : expected)
-            channel.resize ((size_t) c.decoded);
+            channel.resize (static_cast<size_t>(c.decoded));
 
         EXPECT_EQ (readInt24 (file ("out.wav")).samples, expected);
     }
@@ -700,8 +700,8 @@ namespace
     /** Integrated loudness of the tracks played one after another, by libebur128. */
     double integratedLoudnessOfSequence (const std::vector<IntChannels>& tracks, double sampleRate)
     {
-        const auto channels = (unsigned int) tracks.front().size();
-        auto* state = ebur128_init (channels, (unsigned long) sampleRate, EBUR128_MODE_I);
+        const auto channels = static_cast<unsigned int>(tracks.front().size());
+        auto* state = ebur128_init (channels, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I);
         std::vector<float> interleaved;
 
         for (const auto& track : tracks)
@@ -711,7 +711,7 @@ namespace
 
             for (size_t n = 0; n < length; ++n)
                 for (size_t ch = 0; ch < channels; ++ch)
-                    interleaved[n * channels + ch] = (float) (track[ch][n] * step24);
+                    interleaved[n * channels + ch] = static_cast<float>(track[ch][n] * step24);
 
             ebur128_add_frames_float (state, interleaved.data(), length);
         }
@@ -726,7 +726,7 @@ namespace
     {
         for (auto& channel : samples)
             for (auto& v : channel)
-                v = (int) std::lround (v * gain);
+                v = static_cast<int>(std::lround (v * gain));
 
         return samples;
     }
@@ -796,7 +796,7 @@ TEST_F (RenderTest, BatchGoesOnPastFailedFilesAndLeavesNothingOfThem)
     EXPECT_EQ (report["failed"][0]["input"].toString(), path ("two.wav"));
     EXPECT_TRUE (report["failed"][0]["error"].toString().contains ("not a WAV")) << run.output;
     EXPECT_TRUE (report["failed"][1]["error"].toString().contains ("exists (use --force")) << run.output;
-    EXPECT_EQ ((int) report["album"]["tracks"], 1);
+    EXPECT_EQ (static_cast<int> (report["album"]["tracks"]), 1);
 
     // the reasons go to stderr, one line each
     const auto withErrors = runTool (args);
@@ -819,8 +819,8 @@ TEST_F (RenderTest, AlbumLoudnessIsTheTracksTakenAsOne)
 
     for (size_t i = 0; i < tracks.size(); ++i)
     {
-        writeInt24 (file ("t" + juce::String ((int) i) + ".wav"), tracks[i], rate);
-        args.add (path ("t" + juce::String ((int) i) + ".wav"));
+        writeInt24 (file ("t" + juce::String (static_cast<int>(i)) + ".wav"), tracks[i], rate);
+        args.add (path ("t" + juce::String (static_cast<int>(i)) + ".wav"));
     }
 
     ASSERT_TRUE (file ("out").createDirectory());
@@ -830,15 +830,15 @@ TEST_F (RenderTest, AlbumLoudnessIsTheTracksTakenAsOne)
     const auto report = juce::JSON::parse (run.output);
     ASSERT_EQ (report["tracks"].size(), 3) << run.output;
     const auto album = report["album"];
-    EXPECT_EQ ((int) album["tracks"], 3);
+    EXPECT_EQ (static_cast<int> (album["tracks"]), 3);
 
     std::vector<IntChannels> outputs;
 
     for (size_t i = 0; i < tracks.size(); ++i)
-        outputs.push_back (readInt24 (file ("out/t" + juce::String ((int) i) + ".wav")).samples);
+        outputs.push_back (readInt24 (file ("out/t" + juce::String (static_cast<int>(i)) + ".wav")).samples);
 
-    EXPECT_NEAR ((double) album["input"]["integratedLufs"], integratedLoudnessOfSequence (tracks, rate), 0.1);
-    EXPECT_NEAR ((double) album["output"]["integratedLufs"], integratedLoudnessOfSequence (outputs, rate), 0.1);
+    EXPECT_NEAR (static_cast<double> (album["input"]["integratedLufs"]), integratedLoudnessOfSequence (tracks, rate), 0.1);
+    EXPECT_NEAR (static_cast<double> (album["output"]["integratedLufs"]), integratedLoudnessOfSequence (outputs, rate), 0.1);
 
     for (const auto* side : { "input", "output" })
     {
@@ -847,19 +847,19 @@ TEST_F (RenderTest, AlbumLoudnessIsTheTracksTakenAsOne)
 
         for (auto i = 0; i < 3; ++i)
         {
-            loudness.push_back ((double) report["tracks"][i]["loudness"][side]["integratedLufs"]);
-            truePeaks.push_back ((double) report["tracks"][i]["loudness"][side]["truePeakDbtp"]);
+            loudness.push_back (static_cast<double> (report["tracks"][i]["loudness"][side]["integratedLufs"]));
+            truePeaks.push_back (static_cast<double> (report["tracks"][i]["loudness"][side]["truePeakDbtp"]));
         }
 
         const auto spread = *std::max_element (loudness.begin(), loudness.end()) - *std::min_element (loudness.begin(), loudness.end());
-        EXPECT_NEAR ((double) album[side]["spreadLu"], spread, 0.011);
-        EXPECT_EQ ((double) album[side]["truePeakDbtp"], *std::max_element (truePeaks.begin(), truePeaks.end()));
-        EXPECT_GT ((double) album[side]["loudnessRangeLu"], 0.0);
+        EXPECT_NEAR (static_cast<double> (album[side]["spreadLu"]), spread, 0.011);
+        EXPECT_EQ (static_cast<double> (album[side]["truePeakDbtp"]), *std::max_element (truePeaks.begin(), truePeaks.end()));
+        EXPECT_GT (static_cast<double> (album[side]["loudnessRangeLu"]), 0.0);
     }
 
     // the engine brings the tracks closer together
-    EXPECT_GT ((double) album["input"]["spreadLu"], 20.0);
-    EXPECT_LT ((double) album["output"]["spreadLu"], (double) album["input"]["spreadLu"] - 5.0);
+    EXPECT_GT (static_cast<double> (album["input"]["spreadLu"]), 20.0);
+    EXPECT_LT (static_cast<double> (album["output"]["spreadLu"]), static_cast<double> (album["input"]["spreadLu"]) - 5.0);
 }
 
 TEST_F (RenderTest, StreamingPreviewOfTheEbuReferenceSine)
@@ -870,7 +870,7 @@ TEST_F (RenderTest, StreamingPreviewOfTheEbuReferenceSine)
     IntChannels sine (2, std::vector<int> (10 * 48000));
 
     for (size_t n = 0; n < sine[0].size(); ++n)
-        sine[0][n] = sine[1][n] = (int) std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * (double) n / rate) * 8388608.0);
+        sine[0][n] = sine[1][n] = static_cast<int>(std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * static_cast<double>(n) / rate) * 8388608.0));
 
     writeInt24 (file ("sine.wav"), sine, rate);
     const auto run = runTool ({ "--reference", "AppleMusic=-18", "--reference", "radio=-30:down",
@@ -898,10 +898,10 @@ TEST_F (RenderTest, StreamingPreviewOfTheEbuReferenceSine)
                 entry = &s;
 
         ASSERT_NE (entry, nullptr);
-        EXPECT_EQ ((double) (*entry)["referenceLufs"], e.reference);
+        EXPECT_EQ (static_cast<double> ((*entry)["referenceLufs"]), e.reference);
         EXPECT_EQ ((bool) (*entry)["downOnly"], e.downOnly);
-        EXPECT_NEAR ((double) (*entry)["inputGainDb"], e.gain, 0.1);
-        EXPECT_NEAR ((double) (*entry)["outputGainDb"], e.gain, 0.1);
+        EXPECT_NEAR (static_cast<double> ((*entry)["inputGainDb"]), e.gain, 0.1);
+        EXPECT_NEAR (static_cast<double> ((*entry)["outputGainDb"]), e.gain, 0.1);
     }
 
     const auto text = runTool ({ path ("sine.wav"), path ("out.wav"), "--power", "off", "--force" }, true);
@@ -916,7 +916,7 @@ TEST_F (RenderTest, CtrlCStopsTheBatchAndLeavesOnlyFinishedFiles)
 
     for (auto i = 0; i < 3; ++i)
     {
-        writeInt24 (file ("long" + juce::String (i) + ".wav"), programme (2, length, 48000.0, 10u + (unsigned) i), 48000.0);
+        writeInt24 (file ("long" + juce::String (i) + ".wav"), programme (2, length, 48000.0, 10u + static_cast<unsigned>(i)), 48000.0);
         args.push_back (path ("long" + juce::String (i) + ".wav").toStdString());
     }
 
@@ -949,7 +949,7 @@ TEST_F (RenderTest, CtrlCStopsTheBatchAndLeavesOnlyFinishedFiles)
     {
         SCOPED_TRACE (name);
         EXPECT_TRUE (name.matchesWildcard ("long?.wav", false));
-        EXPECT_EQ (readInt24 (file ("out/" + name)).samples[0].size(), (size_t) length);
+        EXPECT_EQ (readInt24 (file ("out/" + name)).samples[0].size(), static_cast<size_t> (length));
     }
 
     EXPECT_EQ (WEXITSTATUS (status), names.size() == 3 ? 0 : 1);
