@@ -29,7 +29,12 @@ display=(xvfb-run -a -s "-screen 0 1280x800x24")
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole test suite"
 cmake -S . -B build-asan "${clang[@]}" "-DONDREL_SANITIZERS=address;undefined" -DONDREL_BUILD_FUZZERS=ON
 cmake --build build-asan
-(cd build-asan && "${display[@]}" ctest --output-on-failure)
+# Left out here: the PipeWire test, whose daemon is not instrumented and so cannot
+# load an instrumented plug-in module. The standalone app runs without leak checks:
+# the system's ALSA and X11 plug-in libraries it loads keep their allocations to
+# the end (reported in unknown, unloaded modules).
+(cd build-asan && "${display[@]}" ctest --output-on-failure -E '^(PipeWireFilterChain|StandaloneSmoke)$')
+(cd build-asan && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" "${display[@]}" ctest --output-on-failure -R '^StandaloneSmoke$')
 
 echo "== fuzzers, ${fuzzSeconds} s each"
 for fuzzer in build-asan/tests/fuzz/*_fuzzer; do

@@ -267,6 +267,6 @@ TEST (Standalone, StartsWithoutAudioDevicesShowsThePanelAndQuitsWhenClosed)
 
     closeWindow (display, window);
     ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15))) << "the app did not quit on close";
-    EXPECT_TRUE (WIFEXITED (app.getStatus()));
+    EXPECT_TRUE (WIFEXITED (app.getStatus())) << app.getLog();
     EXPECT_EQ (WEXITSTATUS (app.getStatus()), 0) << app.getLog();
 }
