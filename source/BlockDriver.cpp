@@ -2,16 +2,16 @@
 
 namespace
 {
-    /** Raises an atomic float to value; a value not strictly greater writes nothing. */
-    void raiseToMaximum (std::atomic<float>& target, float value) noexcept
-    {
-        auto current = target.load();
+/** Raises an atomic float to value; a value not strictly greater writes nothing. */
+void raiseToMaximum (std::atomic<float>& target, float value) noexcept
+{
+    auto current = target.load();
 
-        while (value > current)
-            if (target.compare_exchange_weak (current, value))
-                break;
-    }
+    while (value > current)
+        if (target.compare_exchange_weak (current, value))
+            break;
 }
+} // namespace
 
 void OndrelProcessor::prepareToPlay (double newSampleRate, int)
 {

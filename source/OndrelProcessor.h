@@ -14,7 +14,7 @@
 /** The mastering processor: rumble filter and phase rotator, leveler and drive,
     true-peak look-ahead limiter, 24-bit output stage; one power switch.
 */
-class OndrelProcessor  : public juce::AudioProcessor
+class OndrelProcessor : public juce::AudioProcessor
 {
 public:
     OndrelProcessor();
@@ -56,9 +56,9 @@ public:
     // 10^processingThresholdExponent (-0.1 dB) raises procFlag.
     static constexpr float signalThresholdDb = -30.0f;
     static constexpr float processingThresholdExponent = -0.005f;
-    static constexpr float limiterRestGain = 0.999f;        // at or above: 0 dB of reduction published
+    static constexpr float limiterRestGain = 0.999f; // at or above: 0 dB of reduction published
     static constexpr float deepestReductionDb = 100.0f;
-    static constexpr double levelerRateSeconds = 0.15;      // leveler movement published in dB per 0.15 s
+    static constexpr double levelerRateSeconds = 0.15; // leveler movement published in dB per 0.15 s
 
     // Indicator block, written at the end of every processed block. The editor
     // takes and resets the last four.

@@ -5,8 +5,8 @@
 #include "PanelGeometry.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <ft2build.h>
- #include FT_FREETYPE_H
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #endif
 
 #include <cmath>
@@ -60,7 +60,7 @@ bool canOpenFont (const void* data, int size)
     if (data == nullptr || size <= 0)
         return false;
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     FT_Library library = nullptr;
 
     if (FT_Init_FreeType (&library) != 0)
@@ -68,16 +68,17 @@ bool canOpenFont (const void* data, int size)
 
     FT_Face face = nullptr;
     const auto opened = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data),
-                                            static_cast<FT_Long> (size), 0, &face) == 0;
+                                            static_cast<FT_Long> (size), 0, &face)
+                     == 0;
 
     if (opened)
         FT_Done_Face (face);
 
     FT_Done_FreeType (library);
     return opened;
-   #else
+#else
     return true;
-   #endif
+#endif
 }
 
 /** The label typeface from font data, or null when the data holds no usable font. */
@@ -115,17 +116,17 @@ juce::Image imageFrom (const OndrelEditor::Resources::Blob& blob)
     return juce::ImageCache::getFromMemory (blob.data, blob.size);
 }
 
-constexpr float kHueTurn = 0.34f;           // of the hue circle, lit lamp and glow pictures
-constexpr float kDecay = 0.75f;              // per tick, PROC amount and SIG brightness
+constexpr float kHueTurn = 0.34f; // of the hue circle, lit lamp and glow pictures
+constexpr float kDecay = 0.75f;   // per tick, PROC amount and SIG brightness
 constexpr int kHoldTicks = 3;
 constexpr int kTimerHz = 20;
-constexpr int kLevelSteps = 32;              // lamp level changes smaller than 1/32 repaint nothing
+constexpr int kLevelSteps = 32; // lamp level changes smaller than 1/32 repaint nothing
 
 // A lit PROC or SIG lamp shows kLampFloor + kLampSpan x (its amount over its range).
 constexpr float kLampFloor = 0.3f;
 constexpr float kLampSpan = 0.7f;
-constexpr float kProcFullDb = 3.0f;          // processing amount at full level
-constexpr float kSigRangeDb = 24.0f;         // above OndrelProcessor::signalThresholdDb
+constexpr float kProcFullDb = 3.0f;  // processing amount at full level
+constexpr float kSigRangeDb = 24.0f; // above OndrelProcessor::signalThresholdDb
 
 constexpr float kSwitchFontHeight = 10.0f;
 constexpr float kSwitchKerning = 0.06f;
@@ -146,9 +147,9 @@ struct LampRow
     const char* text;
 };
 
-const LampRow kOnRow   { PanelGeometry::lampArea (PanelGeometry::kOnRowY), PanelGeometry::lampLabelArea (PanelGeometry::kOnRowY), "ON" };
+const LampRow kOnRow { PanelGeometry::lampArea (PanelGeometry::kOnRowY), PanelGeometry::lampLabelArea (PanelGeometry::kOnRowY), "ON" };
 const LampRow kProcRow { PanelGeometry::lampArea (PanelGeometry::kProcRowY), PanelGeometry::lampLabelArea (PanelGeometry::kProcRowY), "PROC" };
-const LampRow kSigRow  { PanelGeometry::lampArea (PanelGeometry::kSigRowY), PanelGeometry::lampLabelArea (PanelGeometry::kSigRowY), "SIG" };
+const LampRow kSigRow { PanelGeometry::lampArea (PanelGeometry::kSigRowY), PanelGeometry::lampLabelArea (PanelGeometry::kSigRowY), "SIG" };
 } // namespace
 
 OndrelEditor::Resources OndrelEditor::Resources::embedded()

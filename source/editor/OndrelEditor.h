@@ -7,8 +7,8 @@ class OndrelProcessor;
 /** The front panel: background, power paddle in its well and three indicator lamps,
     all painted at fixed coordinates in a 714 x 360 window.
 */
-class OndrelEditor  : public juce::AudioProcessorEditor,
-                      private juce::Timer
+class OndrelEditor : public juce::AudioProcessorEditor,
+                     private juce::Timer
 {
 public:
     /** Encoded bytes of the pictures and the label font the panel is made from. */

@@ -10,7 +10,7 @@ namespace ondrel
 void ConditioningFilters::hpf2 (Biquad& section, double cutoff, double sampleRate) noexcept
 {
     constexpr auto twoPi = 6.283185307179586;
-    constexpr auto twoQ = 1.41421356;   // Q = 1 / sqrt (2): the Butterworth response
+    constexpr auto twoQ = 1.41421356; // Q = 1 / sqrt (2): the Butterworth response
 
     const auto w = (cutoff * twoPi) / sampleRate;
     const auto s = std::sin (w);
@@ -38,14 +38,19 @@ namespace
 
     DoublePair roundedToFloat (DoublePair v) noexcept
     {
-        return __builtin_convertvector (__builtin_convertvector (v, FloatPair), DoublePair);
+        return __builtin_convertvector(__builtin_convertvector(v, FloatPair), DoublePair);
     }
 
     struct BiquadPair
     {
         explicit BiquadPair (const Biquad& s)
-            : b0 (s.b0), b1 (s.b1), b2 (s.b2), a1 (s.a1), a2 (s.a2),
-              z1 { s.z1[0], s.z1[1] }, z2 { s.z2[0], s.z2[1] } {}
+            : b0 (s.b0),
+              b1 (s.b1),
+              b2 (s.b2),
+              a1 (s.a1),
+              a2 (s.a2),
+              z1 { s.z1[0], s.z1[1] },
+              z2 { s.z2[0], s.z2[1] } {}
 
         DoublePair process (DoublePair x) noexcept
         {
@@ -57,8 +62,10 @@ namespace
 
         void storeTo (Biquad& s) const noexcept
         {
-            s.z1[0] = z1[0]; s.z1[1] = z1[1];
-            s.z2[0] = z2[0]; s.z2[1] = z2[1];
+            s.z1[0] = z1[0];
+            s.z1[1] = z1[1];
+            s.z2[0] = z2[0];
+            s.z2[1] = z2[1];
         }
 
         double b0, b1, b2, a1, a2;
@@ -68,7 +75,9 @@ namespace
     struct AllpassPair
     {
         explicit AllpassPair (const AllpassSection& s)
-            : coef (s.coef), x1 { s.x1[0], s.x1[1] }, y1 { s.y1[0], s.y1[1] } {}
+            : coef (s.coef),
+              x1 { s.x1[0], s.x1[1] },
+              y1 { s.y1[0], s.y1[1] } {}
 
         DoublePair process (DoublePair x) noexcept
         {
@@ -80,14 +89,16 @@ namespace
 
         void storeTo (AllpassSection& s) const noexcept
         {
-            s.x1[0] = x1[0]; s.x1[1] = x1[1];
-            s.y1[0] = y1[0]; s.y1[1] = y1[1];
+            s.x1[0] = x1[0];
+            s.x1[1] = x1[1];
+            s.y1[0] = y1[0];
+            s.y1[1] = y1[1];
         }
 
         double coef;
         DoublePair x1, y1;
     };
-}
+} // namespace
 
 void ConditioningFilters::processMono (float* samples, float* detector, int length) noexcept
 {
@@ -115,7 +126,7 @@ void ConditioningFilters::processStereo (float* left, float* right, float* detec
         left[n] = static_cast<float> (v[0]);
         right[n] = static_cast<float> (v[1]);
 
-        const auto d = __builtin_convertvector (highPass.process (v), FloatPair);
+        const auto d = __builtin_convertvector(highPass.process (v), FloatPair);
         const auto d0 = std::abs (d[0]), d1 = std::abs (d[1]);
         auto detectorValue = 0.0f;
 

@@ -10,7 +10,7 @@ namespace
     {
         return 1.0f - static_cast<float> (std::exp (exponent));
     }
-}
+} // namespace
 
 void Leveler::prepare (double sampleRate) noexcept
 {
@@ -25,7 +25,7 @@ void Leveler::prepare (double sampleRate) noexcept
     gateThreshold = ::exp10f (gateExponent);
     targetLevel = ::exp10f (targetExponent);
 
-    slowCoef = oneMinusExp (-1.0 / fs);   // time constant 1 s
+    slowCoef = oneMinusExp (-1.0 / fs); // time constant 1 s
     slowRate = static_cast<float> (slowRateDbPerSecond / fs);
     fastCoef = oneMinusExp (-1.0 / (fastSeconds * fs));
     fastRate = static_cast<float> (fastRateDbPerSecond / fs);

@@ -86,9 +86,9 @@ public:
     */
     static constexpr float decibelsToExponent = 0.11512925f;
 
-    static constexpr float rangeDb = 20.0f;           // the gain stays within +/- this
-    static constexpr float fastCutDb = 6.0f;          // too loud by more: the fast cut
-    static constexpr float deadBandDb = 1.0f;         // closer to the target: no move
+    static constexpr float rangeDb = 20.0f;   // the gain stays within +/- this
+    static constexpr float fastCutDb = 6.0f;  // too loud by more: the fast cut
+    static constexpr float deadBandDb = 1.0f; // closer to the target: no move
 
     // Times in seconds and rates in dB per second.
     static constexpr double averageSeconds = 0.3;
@@ -97,13 +97,13 @@ public:
     static constexpr double slowRateDbPerSecond = 6.0;
     static constexpr double fastSeconds = 0.15;
     static constexpr double fastRateDbPerSecond = 40.0;
-    static constexpr double holdSeconds = 20.0;       // below the gate, before the return
+    static constexpr double holdSeconds = 20.0; // below the gate, before the return
     static constexpr double returnSeconds = 20.0;
 
     // Levels as single-precision powers of ten (dB / 20).
-    static constexpr float gateExponent = -2.25f;     // -45 dB
-    static constexpr float targetExponent = -1.0f;    // -20 dB
-    static constexpr float driveExponent = 0.4f;      // +8 dB
+    static constexpr float gateExponent = -2.25f;  // -45 dB
+    static constexpr float targetExponent = -1.0f; // -20 dB
+    static constexpr float driveExponent = 0.4f;   // +8 dB
 
     float levelAvgCoef = 0.0f, levelAvg = 0.0f;
     float peakAttackCoef = 0.0f, peakReleaseCoef = 0.0f, levelPeak = 0.0f;

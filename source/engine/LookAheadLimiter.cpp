@@ -26,7 +26,7 @@ void LookAheadLimiter::prepare (double sampleRate)
 
     fastReleaseCoef = 1.0f - static_cast<float> (std::exp (-1.0 / (fastReleaseSeconds * fs)));
     slowReleaseCoef = 1.0f - static_cast<float> (std::exp (-1.0 / (slowReleaseSeconds * fs)));
-    averagingCoef = static_cast<float> (std::exp (-1.0 / fs));   // the gain's 1-second average
+    averagingCoef = static_cast<float> (std::exp (-1.0 / fs)); // the gain's 1-second average
 
     // the request window holds this instant's request and the L before it
     requestWindow.prepare (lookAheadLength + 1);

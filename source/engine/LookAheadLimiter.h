@@ -67,10 +67,10 @@ private:
 class LookAheadLimiter
 {
 public:
-    static constexpr float ceilingExponent = -0.015f;   // -0.3 dB, as a power of ten
+    static constexpr float ceilingExponent = -0.015f; // -0.3 dB, as a power of ten
     static constexpr double lookAheadSeconds = 0.002;
     static constexpr double fastReleaseSeconds = 0.04;
-    static constexpr double slowReleaseSeconds = 0.35000000000000003;   // the double one step above 0.35
+    static constexpr double slowReleaseSeconds = 0.35000000000000003; // the double one step above 0.35
 
     void prepare (double sampleRate);
 

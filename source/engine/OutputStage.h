@@ -26,7 +26,7 @@ public:
                                                                -2.205, 1.281, -0.569, 0.0847 };
     static constexpr double shapingRateLimit = 50000.0;
 
-    static constexpr float quantisationSteps = 8388608.0f;   // 2^23: 24-bit steps of [-1, 1)
+    static constexpr float quantisationSteps = 8388608.0f; // 2^23: 24-bit steps of [-1, 1)
     static constexpr double crossfadeSeconds = 0.02;
 
     void prepare (double sampleRate, bool powerOn) noexcept;
@@ -74,7 +74,7 @@ public:
     */
     static double roundHalfAway (double v) noexcept
     {
-        if (! (std::abs (v) < 4503599627370496.0))   // 2^52 and above are integers already; NaN stays
+        if (! (std::abs (v) < 4503599627370496.0)) // 2^52 and above are integers already; NaN stays
             return v;
 
         const auto truncated = static_cast<double> (static_cast<int64_t> (v + std::copysign (0.49999999999999994, v)));
@@ -140,9 +140,9 @@ public:
         const auto v = (d + u) * inverseStep;
 
         const Bits signBit { 0x8000000000000000ull, 0x8000000000000000ull };
-        const auto sign = __builtin_bit_cast (Bits, v) & signBit;
-        const auto magnitude = __builtin_bit_cast (Bits, v) & ~signBit;
-        const auto inRange = __builtin_bit_cast (Pair, magnitude) < 2147483647.0;
+        const auto sign = __builtin_bit_cast(Bits, v) & signBit;
+        const auto magnitude = __builtin_bit_cast(Bits, v) & ~signBit;
+        const auto inRange = __builtin_bit_cast(Pair, magnitude) < 2147483647.0;
 
         Pair rounded;
 
@@ -150,10 +150,10 @@ public:
         {
             // trunc (v + copysign (0.49999999999999994, v)), then the sign of v
             const auto half = 0.49999999999999994;
-            const auto halfBits = Bits {} + __builtin_bit_cast (uint64_t, half);
-            const auto towardZero = v + __builtin_bit_cast (Pair, halfBits | sign);
-            const auto truncated = __builtin_convertvector (__builtin_convertvector (towardZero, Whole), Pair);
-            rounded = __builtin_bit_cast (Pair, __builtin_bit_cast (Bits, truncated) | sign);
+            const auto halfBits = Bits {} + __builtin_bit_cast(uint64_t, half);
+            const auto towardZero = v + __builtin_bit_cast(Pair, halfBits | sign);
+            const auto truncated = __builtin_convertvector(__builtin_convertvector(towardZero, Whole), Pair);
+            rounded = __builtin_bit_cast(Pair, __builtin_bit_cast(Bits, truncated) | sign);
         }
         else
         {
@@ -174,7 +174,7 @@ public:
 
     double noiseShapingCoefficients[shapingTaps] {};
     int noiseShapingOrder = 0;
-    double errorHistory[2 * shapingTaps][2] {};   // [i][channel], stored twice over
+    double errorHistory[2 * shapingTaps][2] {}; // [i][channel], stored twice over
     int errorPosition[2] {};
     juce::Random ditherRandom { 24301 };
     float quantisationStep = 1.0f;

@@ -67,7 +67,7 @@ public:
 private:
     using Lanes = float __attribute__ ((vector_size (16)));
 
-    Lanes tapLanes[numTaps] {};   // tap n of phases 1, 2, 3 (and an unused lane)
+    Lanes tapLanes[numTaps] {}; // tap n of phases 1, 2, 3 (and an unused lane)
     Lanes history[2][2 * numTaps] {};
     int position[2] {};
 };

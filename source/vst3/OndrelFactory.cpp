@@ -33,7 +33,7 @@ namespace
 {
 
 // IPluginCompatibility: one method after the FUnknown methods.
-class IPluginCompatibility  : public FUnknown
+class IPluginCompatibility : public FUnknown
 {
 public:
     virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
@@ -49,7 +49,7 @@ bool sameId (const void* a, const void* b) noexcept
 }
 
 template <typename Base>
-class RefCounted  : public Base
+class RefCounted : public Base
 {
 public:
     uint32 PLUGIN_API addRef() override { return (uint32) ++refCount; }
@@ -70,7 +70,7 @@ private:
     std::atomic<int> refCount { 1 };
 };
 
-class CompatibilityObject final  : public RefCounted<IPluginCompatibility>
+class CompatibilityObject final : public RefCounted<IPluginCompatibility>
 {
 public:
     tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
@@ -106,7 +106,7 @@ public:
 };
 
 /** A read-only IBStream over bytes that the guard has checked. */
-class CheckedStateStream final  : public RefCounted<IBStream>
+class CheckedStateStream final : public RefCounted<IBStream>
 {
 public:
     explicit CheckedStateStream (std::vector<char> stateBytes) : bytes (std::move (stateBytes)) {}
@@ -180,7 +180,7 @@ private:
 };
 
 /** The framework's component with a checked setState; every other interface is the framework's own. */
-class GuardedComponent final  : public RefCounted<Vst::IComponent>
+class GuardedComponent final : public RefCounted<Vst::IComponent>
 {
 public:
     explicit GuardedComponent (Vst::IComponent* framework) : inner (framework) {}
@@ -201,13 +201,13 @@ public:
         return inner->queryInterface (queried, obj);
     }
 
-    tresult PLUGIN_API initialize (FUnknown* context) override             { return inner->initialize (context); }
-    tresult PLUGIN_API terminate() override                                { return inner->terminate(); }
-    tresult PLUGIN_API getControllerClassId (TUID classId) override        { return inner->getControllerClassId (classId); }
-    tresult PLUGIN_API setIoMode (Vst::IoMode mode) override               { return inner->setIoMode (mode); }
+    tresult PLUGIN_API initialize (FUnknown* context) override { return inner->initialize (context); }
+    tresult PLUGIN_API terminate() override { return inner->terminate(); }
+    tresult PLUGIN_API getControllerClassId (TUID classId) override { return inner->getControllerClassId (classId); }
+    tresult PLUGIN_API setIoMode (Vst::IoMode mode) override { return inner->setIoMode (mode); }
     int32 PLUGIN_API getBusCount (Vst::MediaType type, Vst::BusDirection dir) override { return inner->getBusCount (type, dir); }
-    tresult PLUGIN_API setActive (TBool state) override                    { return inner->setActive (state); }
-    tresult PLUGIN_API getState (IBStream* state) override                 { return inner->getState (state); }
+    tresult PLUGIN_API setActive (TBool state) override { return inner->setActive (state); }
+    tresult PLUGIN_API getState (IBStream* state) override { return inner->getState (state); }
 
     tresult PLUGIN_API getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus) override
     {
@@ -281,7 +281,7 @@ private:
 
         std::uint64_t privateSize = 0;
 
-        for (size_t i = 0; i < fieldSize; ++i)   // little-endian, as the framework writes it
+        for (size_t i = 0; i < fieldSize; ++i) // little-endian, as the framework writes it
             privateSize |= static_cast<std::uint64_t> (static_cast<unsigned char> (bytes[bytes.size() - idSize - fieldSize + i])) << (8 * i);
 
         // the private data, then its size field and the identifier, with a second size field in front
@@ -291,7 +291,7 @@ private:
     Vst::IComponent* inner;
 };
 
-class OndrelFactory final  : public RefCounted<IPluginFactory3>
+class OndrelFactory final : public RefCounted<IPluginFactory3>
 {
 public:
     explicit OndrelFactory (IPluginFactory3* framework)
@@ -358,8 +358,8 @@ public:
         return kNoInterface;
     }
 
-    tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override   { return inner->getFactoryInfo (info); }
-    int32 PLUGIN_API countClasses() override                           { return frameworkClasses() + 1; }
+    tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override { return inner->getFactoryInfo (info); }
+    int32 PLUGIN_API countClasses() override { return frameworkClasses() + 1; }
 
     tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override
     {

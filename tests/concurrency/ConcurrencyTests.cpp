@@ -17,10 +17,11 @@
 namespace
 {
 /** Drives the message-thread side from its own timer and ends the dispatch loop. */
-class MessageThreadScript  : private juce::Timer
+class MessageThreadScript : private juce::Timer
 {
 public:
-    MessageThreadScript (OndrelProcessor& p, int ticksToRun) : processor (p), ticksLeft (ticksToRun)
+    MessageThreadScript (OndrelProcessor& p, int ticksToRun) : processor (p),
+                                                               ticksLeft (ticksToRun)
     {
         startTimer (7);
     }
@@ -68,8 +69,7 @@ TEST (Concurrency, AudioThreadAgainstEditorPowerAndState)
     std::atomic<int> blocks { 0 };
     std::atomic<bool> finite { true };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         auto phase = 0.0f;
@@ -78,7 +78,7 @@ TEST (Concurrency, AudioThreadAgainstEditorPowerAndState)
         {
             for (auto i = 0; i < blockSize; ++i, phase += 0.05f)
                 for (auto ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, 1.5f * std::sin (phase));   // hot enough to light every lamp
+                    buffer.setSample (ch, i, 1.5f * std::sin (phase)); // hot enough to light every lamp
 
             processor.processBlock (buffer, midi);
 
@@ -94,7 +94,7 @@ TEST (Concurrency, AudioThreadAgainstEditorPowerAndState)
     {
         OndrelEditor editor (processor);
         editor.setVisible (true);
-        MessageThreadScript script (processor, 150);   // about a second, some twenty editor ticks
+        MessageThreadScript script (processor, 150); // about a second, some twenty editor ticks
         juce::MessageManager::getInstance()->runDispatchLoop();
 
         EXPECT_EQ (script.toggles, 150);

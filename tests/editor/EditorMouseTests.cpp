@@ -5,7 +5,7 @@ using namespace editortest;
 namespace
 {
 /** Records what the power parameter tells its listeners, in order. */
-struct ParameterLog  : public juce::AudioProcessorParameter::Listener
+struct ParameterLog : public juce::AudioProcessorParameter::Listener
 {
     void parameterValueChanged (int, float newValue) override
     {
@@ -20,7 +20,7 @@ struct ParameterLog  : public juce::AudioProcessorParameter::Listener
     juce::StringArray events;
 };
 
-struct EditorMouse  : public ::testing::Test
+struct EditorMouse : public ::testing::Test
 {
     EditorMouse()
     {
@@ -65,15 +65,20 @@ TEST_F (EditorMouse, ClickInsideTheWellTogglesInsideOneGesture)
 TEST_F (EditorMouse, PressAndReleaseMustBothBeInsideTheWell)
 {
     // The well is x 304 to 410, y 258 to 290: left and top edges inside, right and bottom outside.
-    const struct { juce::Point<float> down, up; bool toggles; int repaints; } cases[] = {
-        { { 304.0f, 258.0f },   { 304.0f, 258.0f },   true,  2 },
-        { { 409.9f, 289.9f },   { 409.9f, 289.9f },   true,  2 },
-        { { 350.0f, 270.0f },   { 410.0f, 270.0f },   false, 2 },  // release outside cancels
-        { { 350.0f, 270.0f },   { 350.0f, 290.0f },   false, 2 },
-        { { 350.0f, 270.0f },   { 303.9f, 270.0f },   false, 2 },
-        { { 410.0f, 270.0f },   { 350.0f, 270.0f },   false, 1 },  // press outside: only the release repaints
-        { { 350.0f, 257.9f },   { 350.0f, 270.0f },   false, 1 },
-        { { 10.0f, 10.0f },     { 10.0f, 10.0f },     false, 1 },
+    const struct
+    {
+        juce::Point<float> down, up;
+        bool toggles;
+        int repaints;
+    } cases[] = {
+        { { 304.0f, 258.0f }, { 304.0f, 258.0f }, true, 2 },
+        { { 409.9f, 289.9f }, { 409.9f, 289.9f }, true, 2 },
+        { { 350.0f, 270.0f }, { 410.0f, 270.0f }, false, 2 }, // release outside cancels
+        { { 350.0f, 270.0f }, { 350.0f, 290.0f }, false, 2 },
+        { { 350.0f, 270.0f }, { 303.9f, 270.0f }, false, 2 },
+        { { 410.0f, 270.0f }, { 350.0f, 270.0f }, false, 1 }, // press outside: only the release repaints
+        { { 350.0f, 257.9f }, { 350.0f, 270.0f }, false, 1 },
+        { { 10.0f, 10.0f }, { 10.0f, 10.0f }, false, 1 },
     };
 
     for (const auto& c : cases)

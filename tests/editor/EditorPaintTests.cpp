@@ -9,7 +9,7 @@ namespace
 const juce::Colour green = juce::Colour (TestArt::lampOnRed).withRotatedHue (0.34f);
 const juce::Colour glowGreen = juce::Colour (TestArt::glowRed).withRotatedHue (0.34f);
 
-struct EditorPaint  : public ::testing::Test
+struct EditorPaint : public ::testing::Test
 {
     OndrelEditor& makeEditor (OndrelEditor::Resources r)
     {
@@ -61,11 +61,19 @@ TEST_F (EditorPaint, WindowIsFixedAndBackgroundIsStretchedOverIt)
     const auto image = render (e);
 
     // The four quadrants of the 1427 x 719 picture fill the four quadrants of the window.
-    const struct { int x, y; juce::uint32 colour; } samples[] = {
-        { 0, 0, TestArt::bgTopLeft },        { 350, 175, TestArt::bgTopLeft },
-        { 713, 0, TestArt::bgTopRight },     { 364, 175, TestArt::bgTopRight },
-        { 0, 359, TestArt::bgBottomLeft },   { 350, 186, TestArt::bgBottomLeft },
-        { 713, 359, TestArt::bgBottomRight }, { 600, 300, TestArt::bgBottomRight },
+    const struct
+    {
+        int x, y;
+        juce::uint32 colour;
+    } samples[] = {
+        { 0, 0, TestArt::bgTopLeft },
+        { 350, 175, TestArt::bgTopLeft },
+        { 713, 0, TestArt::bgTopRight },
+        { 364, 175, TestArt::bgTopRight },
+        { 0, 359, TestArt::bgBottomLeft },
+        { 350, 186, TestArt::bgBottomLeft },
+        { 713, 359, TestArt::bgBottomRight },
+        { 600, 300, TestArt::bgBottomRight },
     };
 
     for (const auto& s : samples)
@@ -96,10 +104,16 @@ TEST_F (EditorPaint, PaddleFillsItsAreaInsideTheWell)
 
 TEST_F (EditorPaint, SwitchLabelFollowsPowerAndPress)
 {
-    const struct { bool on; bool pressed; juce::Colour colour; bool lit; } cases[] = {
-        { true,  false, OndrelEditor::kLblOn,  true },
-        { true,  true,  OndrelEditor::kLblOn,  true },
-        { false, true,  OndrelEditor::kLblOn,  true },
+    const struct
+    {
+        bool on;
+        bool pressed;
+        juce::Colour colour;
+        bool lit;
+    } cases[] = {
+        { true, false, OndrelEditor::kLblOn, true },
+        { true, true, OndrelEditor::kLblOn, true },
+        { false, true, OndrelEditor::kLblOn, true },
         { false, false, OndrelEditor::kLblOff, false },
     };
 
@@ -125,7 +139,8 @@ TEST_F (EditorPaint, SwitchLabelFollowsPowerAndPress)
         int columns = 0;
         for (int x = paddleArea.getX() * 4; x < paddleArea.getRight() * 4; ++x)
             if (countPixels (image, { x, paddleArea.getY() * 4, 1, paddleArea.getHeight() * 4 },
-                             [&] (juce::Colour p) { return near (p, c.colour, 2); }) > 0)
+                             [&] (juce::Colour p) { return near (p, c.colour, 2); })
+                > 0)
                 ++columns;
 
         (c.on ? onTextWidth : offTextWidth) = columns;
@@ -139,12 +154,17 @@ TEST_F (EditorPaint, DrawLampLayersByLevel)
     auto& e = makeEditor();
     const auto lampOff = juce::Colour (TestArt::lampOff);
 
-    const struct { float level; juce::Colour lamp; juce::Colour glow; } cases[] = {
+    const struct
+    {
+        float level;
+        juce::Colour lamp;
+        juce::Colour glow;
+    } cases[] = {
         { -1.0f, lampOff, juce::Colours::black },
-        { 0.0f,  lampOff, juce::Colours::black },
-        { 0.3f,  lampOff.interpolatedWith (green, 0.3f), juce::Colours::black.interpolatedWith (glowGreen, 0.3f) },
-        { 1.0f,  green, glowGreen },
-        { 1.5f,  green, glowGreen },
+        { 0.0f, lampOff, juce::Colours::black },
+        { 0.3f, lampOff.interpolatedWith (green, 0.3f), juce::Colours::black.interpolatedWith (glowGreen, 0.3f) },
+        { 1.0f, green, glowGreen },
+        { 1.5f, green, glowGreen },
     };
 
     for (const auto& c : cases)
@@ -174,7 +194,11 @@ TEST_F (EditorPaint, DrawLampLayersByLevel)
 TEST_F (EditorPaint, LampRowsAndLabelColours)
 {
     // PROC with its hold running: level 0.3 at 0 dB, 0.65 at 1.5 dB, 1 from 3 dB on.
-    const struct { float procDb; float procLevel; } cases[] = { { 0.0f, 0.3f }, { 1.5f, 0.65f }, { 4.0f, 1.0f } };
+    const struct
+    {
+        float procDb;
+        float procLevel;
+    } cases[] = { { 0.0f, 0.3f }, { 1.5f, 0.65f }, { 4.0f, 1.0f } };
 
     for (const auto& c : cases)
     {
@@ -291,7 +315,12 @@ TEST_F (EditorPaint, EmbeddedLampPicturesKeepTheirAlphaWhenRecoloured)
 {
     auto& e = makeEditor (OndrelEditor::Resources::embedded());
 
-    const struct { juce::Image recoloured; const char* data; int size; } pictures[] = {
+    const struct
+    {
+        juce::Image recoloured;
+        const char* data;
+        int size;
+    } pictures[] = {
         { Access::lampOnImage (e), OndrelData::lampon11_png, OndrelData::lampon11_pngSize },
         { Access::lampGlowImage (e), OndrelData::lampglow31_png, OndrelData::lampglow31_pngSize },
     };

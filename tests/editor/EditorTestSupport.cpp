@@ -7,25 +7,24 @@ namespace editortest
 {
 namespace
 {
-juce::MemoryBlock pngOf (const juce::Image& image)
-{
-    juce::MemoryOutputStream out;
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    return out.getMemoryBlock();
-}
+    juce::MemoryBlock pngOf (const juce::Image& image)
+    {
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return out.getMemoryBlock();
+    }
 
-juce::Image solid (int w, int h, juce::uint32 argb)
-{
-    juce::Image image (juce::Image::ARGB, w, h, false);
-    image.clear (image.getBounds(), juce::Colour (argb));
-    return image;
-}
+    juce::Image solid (int w, int h, juce::uint32 argb)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, false);
+        image.clear (image.getBounds(), juce::Colour (argb));
+        return image;
+    }
 } // namespace
 
 const TestArt& TestArt::get()
 {
-    static const TestArt art = []
-    {
+    static const TestArt art = [] {
         TestArt a;
 
         using namespace PanelGeometry;

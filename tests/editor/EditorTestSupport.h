@@ -11,14 +11,14 @@
 /** Reads the editor's lamp state and pictures for the tests. */
 struct OndrelEditorTestAccess
 {
-    static int sigHold (const OndrelEditor& e)            { return e.sigHold; }
-    static int procHold (const OndrelEditor& e)           { return e.procHold; }
-    static float sigBrightness (const OndrelEditor& e)    { return e.sigBrightness; }
-    static float procAmountDb (const OndrelEditor& e)     { return e.procAmountDb; }
-    static bool switchPressed (const OndrelEditor& e)     { return e.switchPressed; }
-    static const juce::Image& lampOnImage (const OndrelEditor& e)   { return e.lampOnImage; }
+    static int sigHold (const OndrelEditor& e) { return e.sigHold; }
+    static int procHold (const OndrelEditor& e) { return e.procHold; }
+    static float sigBrightness (const OndrelEditor& e) { return e.sigBrightness; }
+    static float procAmountDb (const OndrelEditor& e) { return e.procAmountDb; }
+    static bool switchPressed (const OndrelEditor& e) { return e.switchPressed; }
+    static const juce::Image& lampOnImage (const OndrelEditor& e) { return e.lampOnImage; }
     static const juce::Image& lampGlowImage (const OndrelEditor& e) { return e.lampGlowImage; }
-    static bool hasLabelTypeface (const OndrelEditor& e)  { return e.labelTypeface != nullptr; }
+    static bool hasLabelTypeface (const OndrelEditor& e) { return e.labelTypeface != nullptr; }
 };
 
 namespace editortest
@@ -59,12 +59,20 @@ bool near (juce::Colour a, juce::Colour b, int tolerance = 3);
 bool isBlack (juce::Colour c);
 
 /** Counts whole-editor repaint requests through the component's cached-image hook. */
-struct RepaintCounter  : public juce::CachedComponentImage
+struct RepaintCounter : public juce::CachedComponentImage
 {
     explicit RepaintCounter (int& counter) : count (counter) {}
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+    bool invalidateAll() override
+    {
+        ++count;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++count;
+        return true;
+    }
     void releaseResources() override {}
 
     int& count;

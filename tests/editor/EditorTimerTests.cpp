@@ -8,7 +8,7 @@ using namespace editortest;
 namespace
 {
 /** An editor whose repaint requests are counted; the test drives its timer by hand. */
-struct EditorTimer  : public ::testing::Test
+struct EditorTimer : public ::testing::Test
 {
     EditorTimer()
     {
@@ -25,10 +25,10 @@ struct EditorTimer  : public ::testing::Test
         return repaints > before;
     }
 
-    int sigHold() const       { return Access::sigHold (editor); }
-    int procHold() const      { return Access::procHold (editor); }
-    float sigLevel() const    { return Access::sigBrightness (editor); }
-    float procAmount() const  { return Access::procAmountDb (editor); }
+    int sigHold() const { return Access::sigHold (editor); }
+    int procHold() const { return Access::procHold (editor); }
+    float sigLevel() const { return Access::sigBrightness (editor); }
+    float procAmount() const { return Access::procAmountDb (editor); }
 
     OndrelProcessor processor;
     OndrelEditor editor { processor, TestArt::get().resources() };
@@ -41,8 +41,17 @@ TEST_F (EditorTimer, SigBurstHoldsDecaysAndGoesDark)
     processor.sigFlag = true;
     processor.sigPeak = 0.9f;
 
-    const struct { int hold; float level; bool repaint; } ticks[] = {
-        { 3, 1.0f, true }, { 2, 0.75f, true }, { 1, 0.5625f, true }, { 0, 0.0f, true }, { 0, 0.0f, false },
+    const struct
+    {
+        int hold;
+        float level;
+        bool repaint;
+    } ticks[] = {
+        { 3, 1.0f, true },
+        { 2, 0.75f, true },
+        { 1, 0.5625f, true },
+        { 0, 0.0f, true },
+        { 0, 0.0f, false },
     };
 
     for (size_t i = 0; i < std::size (ticks); ++i)
@@ -61,7 +70,11 @@ TEST_F (EditorTimer, SigBurstHoldsDecaysAndGoesDark)
 TEST_F (EditorTimer, FreshSigLevelFromPeak)
 {
     // 0.3 just above -30 dBFS, linear in dB up to 1 at -6 dBFS; nothing at or below -30 dBFS.
-    const struct { float peak; float level; } cases[] = {
+    const struct
+    {
+        float peak;
+        float level;
+    } cases[] = {
         { 0.1f, 0.3f + 0.7f * 10.0f / 24.0f },
         { 0.0317f, 0.3f },
         { 0.5f, 1.0f },
@@ -163,15 +176,21 @@ TEST_F (EditorTimer, PowerOffDropsValuesButEmptiesTheIndicatorBlock)
 TEST_F (EditorTimer, RepaintsOnlyOnVisibleSteps)
 {
     // The PROC level 0.3 + 0.7 * clamp (dB / 3) is compared in steps of 1/32.
-    const struct { bool flag; float peak; bool repaint; const char* why; } ticks[] = {
-        { true,  0.0f,  true,  "hold starts" },
-        { true,  0.01f, false, "9.6 and 9.67 steps both round to 10" },
-        { true,  0.2f,  true,  "11.09 steps" },
-        { false, 0.0f,  false, "0.15 dB: 10.72 rounds to 11 again" },
-        { false, 0.0f,  true,  "0.1125 dB: 10.44 rounds to 10" },
-        { false, 0.0f,  true,  "hold reaches 0" },
-        { false, 0.0f,  false, "nothing changes" },
-        { false, 0.0f,  false, "nothing changes" },
+    const struct
+    {
+        bool flag;
+        float peak;
+        bool repaint;
+        const char* why;
+    } ticks[] = {
+        { true, 0.0f, true, "hold starts" },
+        { true, 0.01f, false, "9.6 and 9.67 steps both round to 10" },
+        { true, 0.2f, true, "11.09 steps" },
+        { false, 0.0f, false, "0.15 dB: 10.72 rounds to 11 again" },
+        { false, 0.0f, true, "0.1125 dB: 10.44 rounds to 10" },
+        { false, 0.0f, true, "hold reaches 0" },
+        { false, 0.0f, false, "nothing changes" },
+        { false, 0.0f, false, "nothing changes" },
     };
 
     for (const auto& t : ticks)

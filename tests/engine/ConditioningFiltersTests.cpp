@@ -16,7 +16,7 @@ constexpr double twoPi = 6.283185307179586;
 template <typename Section>
 double measuredGainDb (Section& section, double frequency, double fs)
 {
-    const auto settle = static_cast<int> (fs);     // one second
+    const auto settle = static_cast<int> (fs); // one second
     const auto measure = static_cast<int> (fs);
     double inPower = 0.0, outPower = 0.0;
 
@@ -38,7 +38,10 @@ double measuredGainDb (Section& section, double frequency, double fs)
 
 TEST (ConditioningFilters, HighPassAttenuations)
 {
-    struct Case { double cutoff, frequency, expectedDb, tolerance; };
+    struct Case
+    {
+        double cutoff, frequency, expectedDb, tolerance;
+    };
 
     const Case cases[] {
         { 30.0, 30.0, -3.01, 0.01 },
@@ -74,7 +77,11 @@ TEST (ConditioningFilters, HighPassUsesTheEightDecimalDivisor)
 
 TEST (ConditioningFilters, RotatorCoefficients)
 {
-    struct Case { double fs; double coefs[3]; };
+    struct Case
+    {
+        double fs;
+        double coefs[3];
+    };
 
     const Case cases[] {
         { 44100.0, { -0.972, -0.953, -0.923 } },

@@ -11,7 +11,7 @@ constexpr double fs = 48000.0;
 struct Run
 {
     float finalGainDb;
-    double secondsToStop;   // time of the last sample that moved the gain
+    double secondsToStop; // time of the last sample that moved the gain
 };
 
 /** Holds the detector at one value, with the detectors already settled on it. */
@@ -41,11 +41,14 @@ float dbToGain (float db) { return std::pow (10.0f, db / 20.0f); }
 
 TEST (Leveler, SettlesOneDecibelShortOfTheWantedGain)
 {
-    struct Case { float offsetDb, finalDb, seconds; };
+    struct Case
+    {
+        float offsetDb, finalDb, seconds;
+    };
 
     const Case cases[] {
-        { -12.0f, 11.0f, 3.0f },   // too quiet: up at 6 dB/s, then slowly
-        { 10.0f, -9.0f, 2.0f },    // too loud: down at 40 dB/s to -6 dB error, then slowly
+        { -12.0f, 11.0f, 3.0f }, // too quiet: up at 6 dB/s, then slowly
+        { 10.0f, -9.0f, 2.0f },  // too loud: down at 40 dB/s to -6 dB error, then slowly
     };
 
     for (const auto& c : cases)

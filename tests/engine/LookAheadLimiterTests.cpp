@@ -12,7 +12,11 @@ using ondrel::TruePeakEstimator;
 
 TEST (LookAheadLimiter, LengthsAndCoefficients)
 {
-    struct Case { double fs; int length; };
+    struct Case
+    {
+        double fs;
+        int length;
+    };
 
     for (const auto& c : { Case { 44100.0, 89 }, Case { 48000.0, 96 }, Case { 88200.0, 177 },
                            Case { 96000.0, 192 }, Case { 400.0, 1 }, Case { 500.0, 1 }, Case { 1000.0, 2 } })
@@ -36,7 +40,11 @@ TEST (LookAheadLimiter, LengthsAndCoefficients)
 TEST (LookAheadLimiter, IdleSmoothedGain)
 {
     // L as float times 1/L: exactly 1 for some lengths, one float step below for others
-    struct Case { int length; float gain; };
+    struct Case
+    {
+        int length;
+        float gain;
+    };
     const auto below = std::nextafter (1.0f, 0.0f);
 
     for (const auto& c : { Case { 89, 1.0f }, Case { 96, 1.0f }, Case { 177, 1.0f }, Case { 192, 1.0f },

@@ -41,7 +41,10 @@ TEST (OutputStage, CrossfadeLandsExactlyAfterTwentyMilliseconds)
 
 TEST (OutputStage, RoundsHalvesAwayFromZero)
 {
-    struct Case { double v, expected; };
+    struct Case
+    {
+        double v, expected;
+    };
 
     for (const auto& c : { Case { 0.5, 1.0 }, Case { 1.5, 2.0 }, Case { 2.5, 3.0 }, Case { -0.5, -1.0 },
                            Case { -2.5, -3.0 }, Case { 2.4999999999999996, 2.0 }, Case { 0.49999999999999994, 0.0 } })
@@ -101,7 +104,7 @@ TEST (OutputStage, ShapedDitherBelowFiftyKilohertz)
         largest = std::max (largest, std::abs (steps));
     }
 
-    EXPECT_GT (largest, 1.0f);   // shaping lifts the noise above one step at high frequencies
+    EXPECT_GT (largest, 1.0f); // shaping lifts the noise above one step at high frequencies
 
     // channel 1's history was not touched by a mono stream
     EXPECT_EQ (stage.errorPosition[1], 0);
@@ -143,8 +146,7 @@ TEST (OutputStage, NoiseShapingResponse)
     OutputStage stage;
     stage.prepare (44100.0, true);
 
-    auto magnitudeDb = [&] (double frequency)
-    {
+    auto magnitudeDb = [&] (double frequency) {
         const auto z = std::polar (1.0, -6.283185307179586 * frequency / 44100.0);
         std::complex<double> h = 1.0, power = 1.0;
 

@@ -10,31 +10,31 @@
 
 namespace
 {
-    /** The file each input is written to; AudioInput opens files by name. */
-    struct ScratchFile
+/** The file each input is written to; AudioInput opens files by name. */
+struct ScratchFile
+{
+    ScratchFile()
+        : file (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("ondrel-fuzz-" + juce::String (getpid()) + ONDREL_FUZZ_EXTENSION))
     {
-        ScratchFile()
-            : file (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getChildFile ("ondrel-fuzz-" + juce::String (getpid()) + ONDREL_FUZZ_EXTENSION))
-        {
-        }
+    }
 
-        ~ScratchFile() { file.deleteFile(); }
+    ~ScratchFile() { file.deleteFile(); }
 
-        juce::File file;
-    };
+    juce::File file;
+};
 
-    constexpr juce::int64 maxRenderedFrames = 4096;
+constexpr juce::int64 maxRenderedFrames = 4096;
 
-    void check (bool condition, const char* what)
+void check (bool condition, const char* what)
+{
+    if (! condition)
     {
-        if (! condition)
-        {
-            std::fprintf (stderr, "broken: %s\n", what);
-            std::abort();
-        }
+        std::fprintf (stderr, "broken: %s\n", what);
+        std::abort();
     }
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

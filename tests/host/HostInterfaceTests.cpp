@@ -17,7 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 // local abstract class as a pure virtual call.
 namespace ondrel::test
 {
-class IPluginCompatibility  : public FUnknown
+class IPluginCompatibility : public FUnknown
 {
 public:
     virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
@@ -30,7 +30,7 @@ const FUID IPluginCompatibility::iid (0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D
 namespace
 {
 
-std::string toUtf8 (const char16* text)   { return host::toUtf8 (reinterpret_cast<const TChar*> (text)); }
+std::string toUtf8 (const char16* text) { return host::toUtf8 (reinterpret_cast<const TChar*> (text)); }
 
 struct ExpectedClass
 {
@@ -40,12 +40,12 @@ struct ExpectedClass
 };
 
 const ExpectedClass expectedClasses[] = {
-    { "Audio Module Class",         { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x48, 0x6C, 0x63, 0x79, 0x5A, 0x64, 0x72, 0x35 }, "Fx" },
+    { "Audio Module Class", { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x48, 0x6C, 0x63, 0x79, 0x5A, 0x64, 0x72, 0x35 }, "Fx" },
     { "Component Controller Class", { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x48, 0x6C, 0x63, 0x79, 0x5A, 0x64, 0x72, 0x35 }, "Fx" },
     { "Plugin Compatibility Class", { 0xAB, 0xCD, 0xEF, 0x01, 0xC0, 0xDE, 0xF0, 0x0D, 0x48, 0x6C, 0x63, 0x79, 0x5A, 0x64, 0x72, 0x35 }, "" },
 };
 
-class ModuleTest  : public ::testing::Test
+class ModuleTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -149,7 +149,8 @@ TEST_F (ModuleTest, CompatibilityObjectAnswersWithAnEmptyArray)
 
     IPluginCompatibility* compatibility = nullptr;
     ASSERT_EQ (module.factory()->createInstance (classId, IPluginCompatibility::iid,
-                                                 reinterpret_cast<void**> (&compatibility)), kResultOk);
+                                                 reinterpret_cast<void**> (&compatibility)),
+               kResultOk);
     ASSERT_NE (compatibility, nullptr);
 
     auto stream = host::makeOwned<host::MemoryStream>();
@@ -172,7 +173,7 @@ TEST_F (ModuleTest, CompatibilityClassRefusesOtherInterfaces)
 }
 
 //==============================================================================
-class InstanceTest  : public ::testing::Test
+class InstanceTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -202,7 +203,7 @@ TEST_F (InstanceTest, ControllerShowsPowerAndBypassOnly)
     };
 
     const ExpectedParameter expected[] = {
-        { powerId,  "On",     1.0, ParameterInfo::kCanAutomate },
+        { powerId, "On", 1.0, ParameterInfo::kCanAutomate },
         { bypassId, "Bypass", 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass },
     };
 
@@ -261,12 +262,12 @@ TEST_F (InstanceTest, BusArrangementsMatchingMonoOrStereoOnly)
     };
 
     const Case cases[] = {
-        { SpeakerArr::kStereo, SpeakerArr::kStereo, true,  SpeakerArr::kStereo },
-        { SpeakerArr::kMono,   SpeakerArr::kMono,   true,  SpeakerArr::kMono },
-        { SpeakerArr::kMono,   SpeakerArr::kStereo, false, SpeakerArr::kStereo },
-        { SpeakerArr::kStereo, SpeakerArr::kMono,   false, SpeakerArr::kMono },
-        { SpeakerArr::k51,     SpeakerArr::k51,     false, SpeakerArr::kStereo },
-        { SpeakerArr::kStereo, SpeakerArr::kStereo, true,  SpeakerArr::kStereo },
+        { SpeakerArr::kStereo, SpeakerArr::kStereo, true, SpeakerArr::kStereo },
+        { SpeakerArr::kMono, SpeakerArr::kMono, true, SpeakerArr::kMono },
+        { SpeakerArr::kMono, SpeakerArr::kStereo, false, SpeakerArr::kStereo },
+        { SpeakerArr::kStereo, SpeakerArr::kMono, false, SpeakerArr::kMono },
+        { SpeakerArr::k51, SpeakerArr::k51, false, SpeakerArr::kStereo },
+        { SpeakerArr::kStereo, SpeakerArr::kStereo, true, SpeakerArr::kStereo },
     };
 
     for (const auto& c : cases)
@@ -345,8 +346,7 @@ TEST_F (InstanceTest, PowerOffSurvivesStateRoundTripIntoFreshInstance)
     claiming `claimedSize` bytes. */
 static Bytes withPrivateTrailer (Bytes chunk, const Bytes& privateBytes, std::uint64_t claimedSize)
 {
-    const auto appendSize = [&chunk] (std::uint64_t size)
-    {
+    const auto appendSize = [&chunk] (std::uint64_t size) {
         for (int i = 0; i < 8; ++i)
             chunk.push_back (static_cast<std::uint8_t> (size >> (8 * i)));
     };
@@ -364,11 +364,11 @@ static Bytes withPrivateTrailer (Bytes chunk, const Bytes& privateBytes, std::ui
 TEST_F (InstanceTest, BrokenStatesChangeNothing)
 {
     const Bytes brokenStates[] = {
-        { 1, 0, 0 },                // too short for a version
-        { 2, 0, 0, 0, 1 },          // unknown version
+        { 1, 0, 0 },       // too short for a version
+        { 2, 0, 0, 0, 1 }, // unknown version
         { 2, 0, 0, 0, 0 },
-        {},                         // nothing at all
-        withPrivateTrailer ({ 1, 0, 0, 0, 0 }, { 1, 2, 3 }, ~std::uint64_t {}),  // a damaged private-data size
+        {},                                                                     // nothing at all
+        withPrivateTrailer ({ 1, 0, 0, 0, 0 }, { 1, 2, 3 }, ~std::uint64_t {}), // a damaged private-data size
     };
 
     for (const auto startsOn : { false, true })

@@ -150,14 +150,15 @@ struct HotProgramme
 {
     const char* name;
     double sampleRate;
-    double overloadDb;         // peak level of the input above full scale
-    bool noise;                // white noise, else music-like material
-    double truePeakMarginDb;   // allowed excess of the metered true peak over -0.3 dBFS
+    double overloadDb;       // peak level of the input above full scale
+    bool noise;              // white noise, else music-like material
+    double truePeakMarginDb; // allowed excess of the metered true peak over -0.3 dBFS
 };
 
-void PrintTo (const HotProgramme& programme, std::ostream* stream)   { *stream << programme.name; }
+void PrintTo (const HotProgramme& programme, std::ostream* stream) { *stream << programme.name; }
 
-class HotProgrammeTest  : public ::testing::TestWithParam<HotProgramme> {};
+class HotProgrammeTest : public ::testing::TestWithParam<HotProgramme>
+{};
 
 // Samples: the limiter holds every output sample to the ceiling; what may stand above
 // it is the 24-bit quantiser: dither below 1 step, rounding up to 1/2 step, and the
@@ -204,8 +205,8 @@ TEST_P (HotProgrammeTest, OutputStaysUnderTheCeiling)
 }
 
 INSTANTIATE_TEST_SUITE_P (HostProcessing, HotProgrammeTest,
-                          ::testing::Values (HotProgramme { "noise48k", 48000.0, 20.0, true,  3.0 },
-                                             HotProgramme { "noise44k", 44100.0, 12.0, true,  3.0 },
+                          ::testing::Values (HotProgramme { "noise48k", 48000.0, 20.0, true, 3.0 },
+                                             HotProgramme { "noise44k", 44100.0, 12.0, true, 3.0 },
                                              HotProgramme { "music48k", 48000.0, 16.0, false, 0.25 },
                                              HotProgramme { "music44k", 44100.0, 20.0, false, 0.25 },
                                              HotProgramme { "music96k", 96000.0, 12.0, false, 0.25 }),

@@ -85,8 +85,7 @@ inline Channels musicLike (int numChannels, int length, double sampleRate, float
     std::uniform_real_distribution<double> unit (0.0, 1.0);
     std::vector<std::vector<double>> mix (static_cast<std::size_t> (numChannels), std::vector<double> (static_cast<std::size_t> (length)));
 
-    const auto addNote = [&] (double startSeconds, double frequency, double amplitude, double decaySeconds, int partials)
-    {
+    const auto addNote = [&] (double startSeconds, double frequency, double amplitude, double decaySeconds, int partials) {
         const auto start = static_cast<int> (startSeconds * sampleRate);
         const auto attack = 0.004 * sampleRate;
         const auto end = std::min (length, start + static_cast<int> (6.0 * decaySeconds * sampleRate));
@@ -119,16 +118,16 @@ inline Channels musicLike (int numChannels, int length, double sampleRate, float
 
         if (beat % 2 == 0)
         {
-            addNote (time, 52.0, 1.0, 0.12, 2);                                   // kick
-            addNote (time, chordRoots[(beat / 8) % 4] / 4.0, 0.6, 0.4, 6);        // bass
+            addNote (time, 52.0, 1.0, 0.12, 2);                            // kick
+            addNote (time, chordRoots[(beat / 8) % 4] / 4.0, 0.6, 0.4, 6); // bass
         }
 
         const auto root = chordRoots[(beat / 8) % 4];
 
         for (const auto ratio : { 1.0, 1.26, 1.5, 2.0 })
-            addNote (time + 0.01 * unit (random), root * ratio, 0.25, 0.3, 12);   // chord
+            addNote (time + 0.01 * unit (random), root * ratio, 0.25, 0.3, 12); // chord
 
-        addNote (time, 3000.0 + 6000.0 * unit (random), 0.15, 0.03, 3);          // hat
+        addNote (time, 3000.0 + 6000.0 * unit (random), 0.15, 0.03, 3); // hat
     }
 
     auto largest = 0.0;
@@ -169,7 +168,7 @@ public:
 
             for (auto k = -halfLength + 1; k <= halfLength; ++k)
             {
-                const auto t = k - phase / 4.0;                     // distance from the interpolated point
+                const auto t = k - phase / 4.0; // distance from the interpolated point
                 const auto sinc = std::sin (pi * t) / (pi * t);
                 const auto r = t / halfLength;
                 const auto window = std::cyl_bessel_i (0.0, beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / windowScale;

@@ -21,7 +21,7 @@ namespace
 
     /** Reference counting and queryInterface for a host object with one interface. */
     template <typename Interface>
-    class HostObject  : public Interface
+    class HostObject : public Interface
     {
     public:
         virtual ~HostObject() = default;
@@ -42,7 +42,7 @@ namespace
             return kNoInterface;
         }
 
-        uint32 PLUGIN_API addRef() override   { return ++refCount; }
+        uint32 PLUGIN_API addRef() override { return ++refCount; }
 
         uint32 PLUGIN_API release() override
         {
@@ -65,14 +65,22 @@ namespace
     }
 
     //==============================================================================
-    class AttributeList final  : public HostObject<IAttributeList>
+    class AttributeList final : public HostObject<IAttributeList>
     {
     public:
-        tresult PLUGIN_API setInt (AttrID id, int64 value) override      { ints[id] = value; return kResultOk; }
-        tresult PLUGIN_API setFloat (AttrID id, double value) override   { floats[id] = value; return kResultOk; }
+        tresult PLUGIN_API setInt (AttrID id, int64 value) override
+        {
+            ints[id] = value;
+            return kResultOk;
+        }
+        tresult PLUGIN_API setFloat (AttrID id, double value) override
+        {
+            floats[id] = value;
+            return kResultOk;
+        }
 
-        tresult PLUGIN_API getInt (AttrID id, int64& value) override      { return find (ints, id, value); }
-        tresult PLUGIN_API getFloat (AttrID id, double& value) override   { return find (floats, id, value); }
+        tresult PLUGIN_API getInt (AttrID id, int64& value) override { return find (ints, id, value); }
+        tresult PLUGIN_API getFloat (AttrID id, double& value) override { return find (floats, id, value); }
 
         tresult PLUGIN_API setString (AttrID id, const TChar* string) override
         {
@@ -135,12 +143,12 @@ namespace
         std::map<std::string, std::vector<std::uint8_t>> binaries;
     };
 
-    class Message final  : public HostObject<IMessage>
+    class Message final : public HostObject<IMessage>
     {
     public:
-        FIDString PLUGIN_API getMessageID() override            { return messageId.c_str(); }
-        void PLUGIN_API setMessageID (FIDString id) override    { messageId = id != nullptr ? id : ""; }
-        IAttributeList* PLUGIN_API getAttributes() override     { return attributes; }
+        FIDString PLUGIN_API getMessageID() override { return messageId.c_str(); }
+        void PLUGIN_API setMessageID (FIDString id) override { messageId = id != nullptr ? id : ""; }
+        IAttributeList* PLUGIN_API getAttributes() override { return attributes; }
 
     private:
         std::string messageId;
@@ -148,13 +156,13 @@ namespace
     };
 
     //==============================================================================
-    class ParamValueQueue final  : public HostObject<IParamValueQueue>
+    class ParamValueQueue final : public HostObject<IParamValueQueue>
     {
     public:
         explicit ParamValueQueue (ParamID idToUse) : id (idToUse) {}
 
-        ParamID PLUGIN_API getParameterId() override   { return id; }
-        int32 PLUGIN_API getPointCount() override      { return static_cast<int32> (points.size()); }
+        ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return static_cast<int32> (points.size()); }
 
         tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, ParamValue& value) override
         {
@@ -188,10 +196,10 @@ namespace
 } // namespace
 
 //==============================================================================
-class PluginInstance::ParameterChanges final  : public HostObject<IParameterChanges>
+class PluginInstance::ParameterChanges final : public HostObject<IParameterChanges>
 {
 public:
-    int32 PLUGIN_API getParameterCount() override   { return static_cast<int32> (queues.size()); }
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32> (queues.size()); }
 
     IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
     {
@@ -220,14 +228,14 @@ public:
         addParameterData (id, index)->addPoint (sampleOffset, value, index);
     }
 
-    bool isEmpty() const noexcept   { return queues.empty(); }
-    void clear()                    { queues.clear(); }
+    bool isEmpty() const noexcept { return queues.empty(); }
+    void clear() { queues.clear(); }
 
 private:
     std::vector<IPtr<ParamValueQueue>> queues;
 };
 
-class PluginInstance::HostApplication final  : public HostObject<IHostApplication>
+class PluginInstance::HostApplication final : public HostObject<IHostApplication>
 {
 public:
     tresult PLUGIN_API getName (String128 name) override
@@ -260,11 +268,11 @@ public:
     }
 };
 
-class PluginInstance::ComponentHandler final  : public HostObject<IComponentHandler>
+class PluginInstance::ComponentHandler final : public HostObject<IComponentHandler>
 {
 public:
-    tresult PLUGIN_API beginEdit (ParamID id) override   { return record ({ HostEdit::Kind::begin, id }); }
-    tresult PLUGIN_API endEdit (ParamID id) override     { return record ({ HostEdit::Kind::end, id }); }
+    tresult PLUGIN_API beginEdit (ParamID id) override { return record ({ HostEdit::Kind::begin, id }); }
+    tresult PLUGIN_API endEdit (ParamID id) override { return record ({ HostEdit::Kind::end, id }); }
 
     tresult PLUGIN_API performEdit (ParamID id, ParamValue value) override
     {
@@ -385,7 +393,7 @@ tresult PLUGIN_API MemoryStream::queryInterface (const TUID queried, void** obj)
     return kNoInterface;
 }
 
-uint32 PLUGIN_API MemoryStream::addRef()   { return ++refCount; }
+uint32 PLUGIN_API MemoryStream::addRef() { return ++refCount; }
 
 uint32 PLUGIN_API MemoryStream::release()
 {
@@ -501,7 +509,7 @@ Vst3Module::Vst3Module (const std::string& bundleOrLibraryPath)
     }
 
     using EntryFunction = bool (*) (void*);
-    using FactoryFunction = IPluginFactory* (PLUGIN_API*) ();
+    using FactoryFunction = IPluginFactory*(PLUGIN_API*) ();
 
     const auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
     const auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));

@@ -48,7 +48,7 @@ namespace ondrel::host
 
 using Steinberg::IPtr;
 using Steinberg::tresult;
-using Channels = std::vector<std::vector<float>>;   // [channel][sample]
+using Channels = std::vector<std::vector<float>>; // [channel][sample]
 
 /** UTF-8 text of a zero-terminated UTF-16 string (a String128, say). */
 std::string toUtf8 (const Steinberg::Vst::TChar* text);
@@ -65,16 +65,16 @@ IPtr<Object> makeOwned (Args&&... args)
 
 //==============================================================================
 /** A growable in-memory IBStream, as hosts use for states and JSON answers. */
-class MemoryStream final  : public Steinberg::IBStream,
-                            public Steinberg::ISizeableStream
+class MemoryStream final : public Steinberg::IBStream,
+                           public Steinberg::ISizeableStream
 {
 public:
     MemoryStream() = default;
     explicit MemoryStream (std::vector<std::uint8_t> initialBytes);
     virtual ~MemoryStream() = default;
 
-    const std::vector<std::uint8_t>& bytes() const noexcept   { return data; }
-    std::string text() const                                  { return { data.begin(), data.end() }; }
+    const std::vector<std::uint8_t>& bytes() const noexcept { return data; }
+    std::string text() const { return { data.begin(), data.end() }; }
 
     tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override;
@@ -105,10 +105,10 @@ public:
     Vst3Module (const Vst3Module&) = delete;
     Vst3Module& operator= (const Vst3Module&) = delete;
 
-    bool isLoaded() const noexcept              { return factoryObject != nullptr; }
+    bool isLoaded() const noexcept { return factoryObject != nullptr; }
     const std::string& getError() const noexcept { return error; }
 
-    Steinberg::IPluginFactory* factory() const noexcept   { return factoryObject; }
+    Steinberg::IPluginFactory* factory() const noexcept { return factoryObject; }
     IPtr<Steinberg::IPluginFactory2> factory2() const;
     IPtr<Steinberg::IPluginFactory3> factory3() const;
 
@@ -143,12 +143,18 @@ private:
 /** What the plug-in told the host through IComponentHandler. */
 struct HostEdit
 {
-    enum class Kind { begin, perform, end, restart };
+    enum class Kind
+    {
+        begin,
+        perform,
+        end,
+        restart
+    };
 
     Kind kind;
-    Steinberg::Vst::ParamID id = 0;      // begin, perform, end
-    double value = 0.0;                  // perform
-    Steinberg::int32 restartFlags = 0;   // restart
+    Steinberg::Vst::ParamID id = 0;    // begin, perform, end
+    double value = 0.0;                // perform
+    Steinberg::int32 restartFlags = 0; // restart
 };
 
 /** One plug-in instance: component, edit controller and the host objects around them. */
@@ -162,11 +168,11 @@ public:
     PluginInstance (const PluginInstance&) = delete;
     PluginInstance& operator= (const PluginInstance&) = delete;
 
-    bool isValid() const noexcept    { return component != nullptr && processor != nullptr && controller != nullptr; }
+    bool isValid() const noexcept { return component != nullptr && processor != nullptr && controller != nullptr; }
 
-    Steinberg::Vst::IComponent* getComponent() const noexcept           { return component; }
-    Steinberg::Vst::IAudioProcessor* getProcessor() const noexcept      { return processor; }
-    Steinberg::Vst::IEditController* getController() const noexcept     { return controller; }
+    Steinberg::Vst::IComponent* getComponent() const noexcept { return component; }
+    Steinberg::Vst::IAudioProcessor* getProcessor() const noexcept { return processor; }
+    Steinberg::Vst::IEditController* getController() const noexcept { return controller; }
     IPtr<Steinberg::Vst::IUnitInfo> getUnitInfo() const;
 
     //==============================================================================
@@ -182,7 +188,7 @@ public:
 
     /** Activates the main buses and the component, then starts processing (or the reverse). */
     tresult setActive (bool shouldBeActive);
-    bool isActive() const noexcept   { return active; }
+    bool isActive() const noexcept { return active; }
 
     Steinberg::uint32 getLatencySamples() const;
 
@@ -226,7 +232,7 @@ public:
 
     /** Changes the plug-in performed through the component handler are forwarded to the
         processor with the next process() call, as hosts do; on by default. */
-    void setForwardEditsToProcessor (bool shouldForward) noexcept   { forwardEdits = shouldForward; }
+    void setForwardEditsToProcessor (bool shouldForward) noexcept { forwardEdits = shouldForward; }
 
 private:
     class HostApplication;

@@ -16,7 +16,7 @@ struct Schedule
     double sampleRate;
     int blockSize;
     bool powerAtStart;
-    int switchAtBlock;   // the power flips before this block; -1 for never
+    int switchAtBlock; // the power flips before this block; -1 for never
 };
 
 std::string describe (const Schedule& run)

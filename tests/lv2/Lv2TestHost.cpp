@@ -69,7 +69,10 @@ const LilvNode* World::uri (const std::string& text)
 
 //==============================================================================
 Instance::Instance (World& w, const LilvPlugin* p, double sampleRate, int maxBlock, bool connectEventPorts)
-    : world (w), plugin (p), maxBlockSize (maxBlock), maxBlockLengthOption (maxBlock)
+    : world (w),
+      plugin (p),
+      maxBlockSize (maxBlock),
+      maxBlockLengthOption (maxBlock)
 {
     auto& urids = world.urids;
     options = { { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (std::int32_t),
@@ -99,8 +102,7 @@ Instance::Instance (World& w, const LilvPlugin* p, double sampleRate, int maxBlo
     eventsIn.resize (2048);
     eventsOut.resize (2048);
 
-    const auto connect = [this] (const char* symbol, void* data)
-    {
+    const auto connect = [this] (const char* symbol, void* data) {
         auto* node = lilv_new_string (world.get(), symbol);
 
         if (const auto* port = lilv_plugin_get_port_by_symbol (plugin, node))
@@ -244,20 +246,21 @@ Channels Instance::runBlocks (const Channels& input, int blockSize)
 namespace
 {
 
-struct PortValues
-{
-    const LilvPlugin* plugin;
-    LilvWorld* world;
-    LV2_URID floatType;
-    float* enabled;
-    float* freeWheeling;
-
-    float* find (const char* symbol) const
+    struct PortValues
     {
-        const std::string name (symbol);
-        return name == "enabled" ? enabled : name == "freeWheeling" ? freeWheeling : nullptr;
-    }
-};
+        const LilvPlugin* plugin;
+        LilvWorld* world;
+        LV2_URID floatType;
+        float* enabled;
+        float* freeWheeling;
+
+        float* find (const char* symbol) const
+        {
+            const std::string name (symbol);
+            return name == "enabled" ? enabled : name == "freeWheeling" ? freeWheeling
+                                                                        : nullptr;
+        }
+    };
 
 } // namespace
 
@@ -265,9 +268,9 @@ LilvState* Instance::saveState()
 {
     PortValues values { plugin, world.get(), world.urids.map (LV2_ATOM__Float), &enabled, &freeWheeling };
 
-    return lilv_state_new_from_instance (plugin, instance, world.urids.getMap(), nullptr, nullptr, nullptr, nullptr,
-        [] (const char* symbol, void* userData, std::uint32_t* size, std::uint32_t* type) -> const void*
-        {
+    return lilv_state_new_from_instance (
+        plugin, instance, world.urids.getMap(), nullptr, nullptr, nullptr, nullptr,
+        [] (const char* symbol, void* userData, std::uint32_t* size, std::uint32_t* type) -> const void* {
             const auto& v = *static_cast<PortValues*> (userData);
             auto* value = v.find (symbol);
             *size = value != nullptr ? sizeof (float) : 0;
@@ -281,9 +284,9 @@ void Instance::restoreState (const LilvState* state)
 {
     PortValues values { plugin, world.get(), world.urids.map (LV2_ATOM__Float), &enabled, &freeWheeling };
 
-    lilv_state_restore (state, instance,
-        [] (const char* symbol, void* userData, const void* value, std::uint32_t size, std::uint32_t type)
-        {
+    lilv_state_restore (
+        state, instance,
+        [] (const char* symbol, void* userData, const void* value, std::uint32_t size, std::uint32_t type) {
             const auto& v = *static_cast<PortValues*> (userData);
 
             if (auto* target = v.find (symbol); target != nullptr && size == sizeof (float) && type == v.floatType)

@@ -28,7 +28,12 @@ void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (Allocation, ProcessBlockAllocatesNothing)
 {
-    struct Case { double fs; int channels; bool powerOn; };
+    struct Case
+    {
+        double fs;
+        int channels;
+        bool powerOn;
+    };
 
     for (const auto& c : { Case { 44100.0, 2, true }, Case { 96000.0, 2, true }, Case { 48000.0, 1, true },
                            Case { 48000.0, 2, false } })
@@ -45,7 +50,7 @@ TEST (Allocation, ProcessBlockAllocatesNothing)
                 buffer.copyFrom (ch, 0, input[static_cast<size_t> (ch)].data(), 512);
 
             if (block == 100)
-                *run.processor.powerParam = ! c.powerOn;   // a crossfade in the middle
+                *run.processor.powerParam = ! c.powerOn; // a crossfade in the middle
 
             counting = true;
             run.processor.processBlock (buffer, run.midi);

@@ -20,7 +20,11 @@ void expectIdentical (const std::vector<std::vector<float>>& a, const std::vecto
 
 TEST (BlockDriver, ReportsLatencyOfLookAheadPlusFour)
 {
-    struct Case { double fs; int latency; };
+    struct Case
+    {
+        double fs;
+        int latency;
+    };
 
     for (const auto& c : { Case { 44100.0, 93 }, Case { 48000.0, 100 }, Case { 88200.0, 181 },
                            Case { 96000.0, 196 }, Case { 400.0, 5 } })

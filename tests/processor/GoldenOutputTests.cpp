@@ -62,7 +62,14 @@ uint64_t render (double fs, int channels, float level, bool toggle)
 
 TEST (GoldenOutput, ChainArithmeticIsUnchanged)
 {
-    struct Case { double fs; int channels; float level; bool toggle; uint64_t expected; };
+    struct Case
+    {
+        double fs;
+        int channels;
+        float level;
+        bool toggle;
+        uint64_t expected;
+    };
 
     const Case cases[] {
         { 44100.0, 2, 2.0f, false, 10599712927991397281ull },

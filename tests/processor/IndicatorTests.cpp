@@ -23,7 +23,11 @@ Taken take (OndrelProcessor& p)
 
 TEST (Indicators, SignalThresholdIsStrict)
 {
-    struct Case { float peak; bool raised; };
+    struct Case
+    {
+        float peak;
+        bool raised;
+    };
     const auto threshold = ::exp10f (-1.5f);
 
     for (const auto& c : { Case { threshold, false }, Case { std::nextafter (threshold, 1.0f), true }, Case { 0.0f, false } })
@@ -38,7 +42,7 @@ TEST (Indicators, SignalThresholdIsStrict)
 
 TEST (Indicators, PeaksAccumulateUntilTaken)
 {
-    ProcessorRun run (48000.0, false);   // the signal indicators work with the power off too
+    ProcessorRun run (48000.0, false); // the signal indicators work with the power off too
     run.process (constant (2, 256, 0.5f));
     run.process (constant (2, 256, 0.2f));
 

@@ -60,8 +60,7 @@ inline std::vector<std::vector<float>> programme (int numChannels, int length, f
             const auto tone = 0.5 * std::sin (6.283185307179586 * 110.0 * t)
                             + 0.3 * std::sin (6.283185307179586 * 440.0 * t + ch)
                             + 0.2 * std::sin (6.283185307179586 * 2750.0 * t);
-            signal[static_cast<size_t> (ch)][static_cast<size_t> (n)]
-                = level * static_cast<float> (envelope * tone) + level * 0.1f * noise (rng);
+            signal[static_cast<size_t> (ch)][static_cast<size_t> (n)] = level * static_cast<float> (envelope * tone) + level * 0.1f * noise (rng);
         }
     }
 

@@ -12,7 +12,7 @@ juce::MemoryBlock stateOf (OndrelProcessor& p)
 }
 
 /** Counts how often the host hears about the power parameter. */
-struct HostNotifications  : juce::AudioProcessorListener
+struct HostNotifications : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -45,7 +45,11 @@ TEST (ProcessorShell, FreshProcessorAnswers)
 TEST (ProcessorShell, AcceptsOnlyMatchingMonoOrStereo)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
 
     const Case cases[] {
         { Set::mono(), Set::mono(), true },
@@ -84,16 +88,23 @@ TEST (ProcessorShell, StateChunkIsAppended)
 
 TEST (ProcessorShell, RestoresPowerFromStateChunk)
 {
-    struct Case { const char* bytes; int size; bool startOn; bool expectOn; int notifications; };
+    struct Case
+    {
+        const char* bytes;
+        int size;
+        bool startOn;
+        bool expectOn;
+        int notifications;
+    };
 
     const Case cases[] {
-        { "\x01\x00\x00\x00\x00", 5, true, false, 1 },     // turns the power off
-        { "\x01\x00\x00\x00\x00", 5, false, false, 0 },    // already off: nothing to tell
-        { "\x01\x00\x00\x00\x05", 5, false, true, 1 },     // any non-zero flag is on
-        { "\x01\x00\x00\x00\x01\xff\xff", 7, false, true, 1 },  // trailing bytes ignored
-        { "\x01\x00\x00\x00", 4, true, false, 1 },         // flag missing reads as off
-        { "\x02\x00\x00\x00\x00", 5, true, true, 0 },      // unknown version
-        { "\x01\x00\x00", 3, true, true, 0 },              // too short for a version
+        { "\x01\x00\x00\x00\x00", 5, true, false, 1 },         // turns the power off
+        { "\x01\x00\x00\x00\x00", 5, false, false, 0 },        // already off: nothing to tell
+        { "\x01\x00\x00\x00\x05", 5, false, true, 1 },         // any non-zero flag is on
+        { "\x01\x00\x00\x00\x01\xff\xff", 7, false, true, 1 }, // trailing bytes ignored
+        { "\x01\x00\x00\x00", 4, true, false, 1 },             // flag missing reads as off
+        { "\x02\x00\x00\x00\x00", 5, true, true, 0 },          // unknown version
+        { "\x01\x00\x00", 3, true, true, 0 },                  // too short for a version
         { "\x01\x00\x00\x00\x00", 0, true, true, 0 },
         { "\x01\x00\x00\x00\x00", -5, true, true, 0 },
         { nullptr, 5, true, true, 0 },

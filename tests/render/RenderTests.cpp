@@ -4,7 +4,7 @@
 #include "OndrelProcessor.h"
 
 #if ONDREL_RENDER_TESTS_WITH_VST3
- #include "Vst3TestHost.h"
+#include "Vst3TestHost.h"
 #endif
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -59,7 +59,7 @@ ToolRun runTool (const juce::StringArray& args, bool stdoutOnly = false)
 
     run.output = child.readAllProcessOutput();
     child.waitForProcessToFinish (60000);
-    run.exitCode = static_cast<int>(child.getExitCode());
+    run.exitCode = static_cast<int> (child.getExitCode());
     return run;
 }
 
@@ -84,7 +84,7 @@ void writeInt24 (const juce::File& file, const IntChannels& samples, double samp
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     ASSERT_TRUE (stream->openedOk());
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int>(samples.size()), 24, {}, 0));
+        format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (samples.size()), 24, {}, 0));
     ASSERT_NE (writer, nullptr);
     stream.release();
 
@@ -128,19 +128,19 @@ AudioFile readInt24 (const juce::File& file)
 
     result.sampleRate = reader->sampleRate;
     result.bitsPerSample = reader->bitsPerSample;
-    const auto length = static_cast<int>(reader->lengthInSamples);
-    result.samples.assign (reader->numChannels, std::vector<int> (static_cast<size_t>(length)));
+    const auto length = static_cast<int> (reader->lengthInSamples);
+    result.samples.assign (reader->numChannels, std::vector<int> (static_cast<size_t> (length)));
 
     std::vector<int*> pointers;
 
     for (auto& channel : result.samples)
         pointers.push_back (channel.data());
 
-    reader->read (pointers.data(), static_cast<int>(pointers.size()), 0, length, false);
+    reader->read (pointers.data(), static_cast<int> (pointers.size()), 0, length, false);
 
     for (auto& channel : result.samples)
         for (auto& v : channel)
-            v /= 256;   // exact: the low byte of a 24-bit sample is zero
+            v /= 256; // exact: the low byte of a 24-bit sample is zero
 
     return result;
 }
@@ -154,7 +154,7 @@ std::vector<std::vector<float>> toFloat (const IntChannels& samples)
         result.emplace_back();
 
         for (auto v : channel)
-            result.back().push_back (static_cast<float>(v * step24));
+            result.back().push_back (static_cast<float> (v * step24));
     }
 
     return result;
@@ -165,20 +165,18 @@ IntChannels programme (int numChannels, int length, double sampleRate, unsigned 
 {
     std::mt19937 random (seed);
     std::uniform_real_distribution<double> noise (-1.0, 1.0);
-    IntChannels samples (static_cast<size_t>(numChannels), std::vector<int> (static_cast<size_t>(length)));
+    IntChannels samples (static_cast<size_t> (numChannels), std::vector<int> (static_cast<size_t> (length)));
 
     for (auto n = 0; n < length; ++n)
     {
         const auto t = n / sampleRate;
-        const auto section = std::fmod (t, 1.0) < 0.5 ? 0.05 : 0.9;   // quiet, then loud
+        const auto section = std::fmod (t, 1.0) < 0.5 ? 0.05 : 0.9; // quiet, then loud
         const auto beat = std::exp (-std::fmod (t, 0.25) / 0.04);
 
         for (auto ch = 0; ch < numChannels; ++ch)
         {
-            const auto x = section * (0.5 * beat * std::sin (2.0 * M_PI * 60.0 * t)
-                                      + 0.3 * std::sin (2.0 * M_PI * (220.0 + 110.0 * ch) * t)
-                                      + 0.2 * noise (random));
-            samples[static_cast<size_t>(ch)][static_cast<size_t>(n)] = static_cast<int>(std::lround (juce::jlimit (-0.99, 0.99, x) * 8388608.0));
+            const auto x = section * (0.5 * beat * std::sin (2.0 * M_PI * 60.0 * t) + 0.3 * std::sin (2.0 * M_PI * (220.0 + 110.0 * ch) * t) + 0.2 * noise (random));
+            samples[static_cast<size_t> (ch)][static_cast<size_t> (n)] = static_cast<int> (std::lround (juce::jlimit (-0.99, 0.99, x) * 8388608.0));
         }
     }
 
@@ -188,8 +186,8 @@ IntChannels programme (int numChannels, int length, double sampleRate, unsigned 
 /** The processor's aligned output for the input, driven with the tool's block size. */
 std::vector<std::vector<float>> processDirectly (const std::vector<std::vector<float>>& input, double sampleRate, int blockSize)
 {
-    const auto numChannels = static_cast<int>(input.size());
-    const auto length = static_cast<int>(input[0].size());
+    const auto numChannels = static_cast<int> (input.size());
+    const auto length = static_cast<int> (input[0].size());
 
     OndrelProcessor processor;
     juce::AudioProcessor::BusesLayout layout;
@@ -207,7 +205,7 @@ std::vector<std::vector<float>> processDirectly (const std::vector<std::vector<f
     stream.clear();
 
     for (auto ch = 0; ch < numChannels; ++ch)
-        stream.copyFrom (ch, 0, input[static_cast<size_t>(ch)].data(), length);
+        stream.copyFrom (ch, 0, input[static_cast<size_t> (ch)].data(), length);
 
     juce::MidiBuffer midi;
 
@@ -230,13 +228,13 @@ long firstDifference (const IntChannels& file, const std::vector<std::vector<flo
 {
     for (size_t ch = 0; ch < file.size(); ++ch)
         for (size_t n = 0; n < file[ch].size(); ++n)
-            if (static_cast<double>(file[ch][n]) != static_cast<double>(expected[ch][n]) * 8388608.0)
-                return static_cast<long>(n);
+            if (static_cast<double> (file[ch][n]) != static_cast<double> (expected[ch][n]) * 8388608.0)
+                return static_cast<long> (n);
 
     return -1;
 }
 
-class RenderTest  : public ::testing::Test
+class RenderTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -259,16 +257,21 @@ protected:
 //==============================================================================
 TEST_F (RenderTest, PowerOnWritesTheProcessorOutputExactly)
 {
-    struct Case { int channels; double rate; const char* output; int block; };
+    struct Case
+    {
+        int channels;
+        double rate;
+        const char* output;
+        int block;
+    };
     // blocks that fill the pipeline's chunks exactly, unevenly, and that are larger than a chunk
-    const Case cases[] { { 2, 48000.0, "out.wav", 512 }, { 1, 44100.0, "out.flac", 100 },
-                         { 2, 44100.0, "out.wav", 1000 }, { 2, 48000.0, "out.flac", 9000 } };
+    const Case cases[] { { 2, 48000.0, "out.wav", 512 }, { 1, 44100.0, "out.flac", 100 }, { 2, 44100.0, "out.wav", 1000 }, { 2, 48000.0, "out.flac", 9000 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.channels) + " ch, " + juce::String (c.rate) + " Hz -> " + c.output);
 
-        const auto input = programme (c.channels, static_cast<int>(c.rate), c.rate, 7);
+        const auto input = programme (c.channels, static_cast<int> (c.rate), c.rate, 7);
         writeInt24 (file ("in.wav"), input, c.rate);
 
         const auto run = runTool ({ path ("in.wav"), path (c.output), "--block", juce::String (c.block), "--quiet", "--force" });
@@ -300,7 +303,7 @@ TEST_F (RenderTest, PowerOnMatchesTheBuiltPlugIn)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
-    const auto input = programme (2, static_cast<int>(rate), rate, 3);
+    const auto input = programme (2, static_cast<int> (rate), rate, 3);
     writeInt24 (file ("in.wav"), input, rate);
 
     const auto run = runTool ({ path ("in.wav"), path ("out.wav"), "--quiet" });
@@ -316,7 +319,7 @@ TEST_F (RenderTest, PowerOnMatchesTheBuiltPlugIn)
     ASSERT_EQ (plugin.setupProcessing (rate, blockSize), Steinberg::kResultOk);
     ASSERT_EQ (plugin.setActive (true), Steinberg::kResultOk);
 
-    const auto latency = static_cast<size_t>(plugin.getLatencySamples());
+    const auto latency = static_cast<size_t> (plugin.getLatencySamples());
     auto padded = toFloat (input);
 
     for (auto& channel : padded)
@@ -325,7 +328,7 @@ TEST_F (RenderTest, PowerOnMatchesTheBuiltPlugIn)
     auto output = plugin.processBlocks (padded, blockSize);
 
     for (auto& channel : output)
-        channel.erase (channel.begin(), channel.begin() + static_cast<long>(latency));
+        channel.erase (channel.begin(), channel.begin() + static_cast<long> (latency));
 
     ASSERT_EQ (output[0].size(), written.samples[0].size());
     EXPECT_EQ (firstDifference (written.samples, output), -1);
@@ -336,7 +339,7 @@ TEST_F (RenderTest, PowerOnMatchesTheBuiltPlugIn)
 TEST_F (RenderTest, PowerOffReproducesTheInputSampleForSample)
 {
     // Left: one impulse at a known position; right: 24-bit noise over the whole range.
-    constexpr int length = 20000, impulseAt = 1234, impulse = 6291456;   // 0.75
+    constexpr int length = 20000, impulseAt = 1234, impulse = 6291456; // 0.75
     std::mt19937 random (5);
     std::uniform_int_distribution<int> any (-8388608, 8388607);
     IntChannels input (2, std::vector<int> (length));
@@ -410,7 +413,7 @@ TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
         if (isMp3)
             reader->lengthInSamples *= 2;
 
-        juce::AudioBuffer<float> decoded (2, static_cast<int>(reader->lengthInSamples));
+        juce::AudioBuffer<float> decoded (2, static_cast<int> (reader->lengthInSamples));
         reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
         EXPECT_GT (decoded.getMagnitude (0, decoded.getNumSamples()), 0.01f);
 
@@ -423,11 +426,11 @@ TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
         {
             ASSERT_GE (length, estimate);
             ASSERT_LT (length, decoded.getNumSamples());
-            EXPECT_EQ (decoded.getMagnitude (length, decoded.getNumSamples() - length), 0.0f);   // nothing cut
+            EXPECT_EQ (decoded.getMagnitude (length, decoded.getNumSamples() - length), 0.0f); // nothing cut
         }
         else
         {
-            ASSERT_EQ (length, decoded.getNumSamples());   // the decoded length
+            ASSERT_EQ (length, decoded.getNumSamples()); // the decoded length
         }
 
         for (auto ch = 0; ch < 2; ++ch)
@@ -447,7 +450,7 @@ TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
     IntChannels sine (2, std::vector<int> (length));
 
     for (auto n = 0; n < length; ++n)
-        sine[0][static_cast<size_t>(n)] = sine[1][static_cast<size_t>(n)] = static_cast<int>(std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * n / rate) * 8388608.0));
+        sine[0][static_cast<size_t> (n)] = sine[1][static_cast<size_t> (n)] = static_cast<int> (std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * n / rate) * 8388608.0));
 
     writeInt24 (file ("sine.wav"), sine, rate);
     const auto run = runTool ({ path ("sine.wav"), path ("out.wav"), "--power", "off", "--json" }, true);
@@ -532,37 +535,40 @@ TEST_F (RenderTest, RefusedInputLeavesEveryFileIntact)
     ASSERT_TRUE (file ("sub").createDirectory());
     ASSERT_TRUE (file ("good.wav").createSymbolicLink (file ("link.wav"), true));
 
-    struct Case { juce::StringArray args; const char* message; };
+    struct Case
+    {
+        juce::StringArray args;
+        const char* message;
+    };
     const Case cases[] {
-        { { path ("missing.wav"), path ("new.wav") },                  "no such file" },
-        { { path ("notaudio.wav"), path ("new.wav") },                 "not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file" },
-        { { path ("three.wav"), path ("new.wav") },                    "3 channels" },
-        { { path ("good.wav"), path ("new.mp3") },                     "must end in .wav or .flac" },
-        { { path ("good.wav"), path ("out.wav") },                     "exists (use --force" },
+        { { path ("missing.wav"), path ("new.wav") }, "no such file" },
+        { { path ("notaudio.wav"), path ("new.wav") }, "not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file" },
+        { { path ("three.wav"), path ("new.wav") }, "3 channels" },
+        { { path ("good.wav"), path ("new.mp3") }, "must end in .wav or .flac" },
+        { { path ("good.wav"), path ("out.wav") }, "exists (use --force" },
         { { path ("good.wav"), path ("new.wav"), "--plot", path ("plot.png") }, "exists (use --force" },
         { { path ("good.wav"), path ("sub") + "/../good.wav", "--force" }, "is the input file" },
-        { { path ("good.wav"), path ("link.wav"), "--force" },         "is the input file" },
-        { { path ("good.wav"), path ("nowhere/new.wav") },             "does not exist" },
-        { { path ("good.wav"), path ("new.wav"), "--block", "0" },     "--block takes" },
+        { { path ("good.wav"), path ("link.wav"), "--force" }, "is the input file" },
+        { { path ("good.wav"), path ("nowhere/new.wav") }, "does not exist" },
+        { { path ("good.wav"), path ("new.wav"), "--block", "0" }, "--block takes" },
         { { path ("good.wav"), path ("new.wav"), "--power", "maybe" }, "--power takes on or off" },
         { { path ("good.wav"), path ("new.wav"), "--plot", path ("p.jpg") }, "must end in .png" },
-        { { path ("good.wav"), path ("new.wav"), "--loud" },           "unknown option --loud" },
-        { { path ("good.wav") },                                       "missing output file" },
-        { { "--demo" },                                                "--demo needs an output file" },
-        { { path ("good.wav"), path ("new.wav"), "--jobs", "0" },      "--jobs takes" },
-        { { path ("good.wav"), path ("new.wav"), "--block", "x1" },    "--block takes" },
+        { { path ("good.wav"), path ("new.wav"), "--loud" }, "unknown option --loud" },
+        { { path ("good.wav") }, "missing output file" },
+        { { "--demo" }, "--demo needs an output file" },
+        { { path ("good.wav"), path ("new.wav"), "--jobs", "0" }, "--jobs takes" },
+        { { path ("good.wav"), path ("new.wav"), "--block", "x1" }, "--block takes" },
         { { path ("good.wav"), path ("new.wav"), "--format", "flac" }, "--format goes with --output-dir" },
         { { path ("good.wav"), "--output-dir", path ("sub"), "--format", "ogg" }, "--format takes wav or flac" },
-        { { path ("good.wav"), "--output-dir", path ("nowhere") },     "output folder" },
+        { { path ("good.wav"), "--output-dir", path ("nowhere") }, "output folder" },
         { { path ("good.wav"), path ("sub") + "/../good.wav", "--output-dir", path ("sub") }, "would both be written to" },
-        { { "--output-dir", path ("sub") },                            "needs at least one input" },
+        { { "--output-dir", path ("sub") }, "needs at least one input" },
         { { path ("good.wav"), path ("new.wav"), "--reference", "spotify" }, "--reference takes" },
         { { path ("good.wav"), path ("new.wav"), "--reference", "spotify=+3" }, "from -70 to 0 LUFS" },
-        { { path ("good.wav"), path ("new.wav"), "--plot" },           "--plot takes" },
+        { { path ("good.wav"), path ("new.wav"), "--plot" }, "--plot takes" },
     };
 
-    auto snapshot = [this]
-    {
+    auto snapshot = [this] {
         std::map<juce::String, juce::MemoryBlock> contents;
 
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
@@ -625,14 +631,14 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
     writeInt24 (file ("intact.wav"), programme (2, 30000, 48000.0, 3), 48000.0);
 
     ASSERT_TRUE (file ("intact.aiff").copyFileTo (file ("frames.aiff")));
-    patchFile (file ("frames.aiff"), 0x38, { 0xb8, 0x01, 0x77, 0x00 });   // COMM numSampleFrames
+    patchFile (file ("frames.aiff"), 0x38, { 0xb8, 0x01, 0x77, 0x00 }); // COMM numSampleFrames
 
     ASSERT_TRUE (file ("intact.flac").copyFileTo (file ("samples.flac")));
-    patchFile (file ("samples.flac"), 0x16, { 0xd5 });                    // STREAMINFO total samples
+    patchFile (file ("samples.flac"), 0x16, { 0xd5 }); // STREAMINFO total samples
 
     juce::MemoryBlock wav;
     ASSERT_TRUE (file ("intact.wav").loadFileAsData (wav));
-    const auto wavHeader = static_cast<int>(wav.getSize()) - 30000 * 6;
+    const auto wavHeader = static_cast<int> (wav.getSize()) - 30000 * 6;
     ASSERT_TRUE (file ("cut.wav").replaceWithData (wav.getData(), static_cast<size_t> (wavHeader + 12345 * 6 + 4)));
     ASSERT_TRUE (file ("empty.wav").replaceWithData (wav.getData(), static_cast<size_t> (wavHeader)));
 
@@ -643,11 +649,18 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
     comments.write (aiff.getData(), 12);
     comments.write ("COMT", 4);
     comments.writeIntBigEndian (2);
-    comments.writeShortBigEndian (-1);   // 65535 notes in two bytes
+    comments.writeShortBigEndian (-1); // 65535 notes in two bytes
     comments.write (static_cast<const char*> (aiff.getData()) + 12, aiff.getSize() - 12);
     ASSERT_TRUE (file ("notes.aiff").replaceWithData (comments.getData(), comments.getDataSize()));
 
-    struct Case { const char* input; const char* intact; int exitCode; const char* message; int decoded; };
+    struct Case
+    {
+        const char* input;
+        const char* intact;
+        int exitCode;
+        const char* message;
+        int decoded;
+    };
     const Case cases[] {
         { "frames.aiff", "intact.aiff", 3, "damaged file: header claims 3087103744 frames, 96000 decoded", 96000 },
         { "samples.flac", "intact.flac", 3, "damaged file: header claims 3573643008 frames, 96000 decoded", 96000 },
@@ -668,7 +681,7 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
         EXPECT_TRUE (run.output.contains (c.message)) << run.output;
         EXPECT_EQ (juce::StringArray::fromLines (run.output.trimEnd()).size(), 1) << run.output;
 
-        const auto created = folder.findChildFiles (juce::File::findFilesAndDirectories, true).size() - static_cast<int>(before);
+        const auto created = folder.findChildFiles (juce::File::findFilesAndDirectories, true).size() - static_cast<int> (before);
 
         if (c.decoded == 0)
         {
@@ -680,7 +693,7 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
         auto expected = readInt24 (file (c.intact)).samples;
 
         for (auto& channel : expected)
-            channel.resize (static_cast<size_t>(c.decoded));
+            channel.resize (static_cast<size_t> (c.decoded));
 
         EXPECT_EQ (readInt24 (file ("out.wav")).samples, expected);
     }
@@ -697,55 +710,55 @@ TEST (RenderCommand, HelpPrintsUsage)
 //==============================================================================
 namespace
 {
-    /** Integrated loudness of the tracks played one after another, by libebur128. */
-    double integratedLoudnessOfSequence (const std::vector<IntChannels>& tracks, double sampleRate)
+/** Integrated loudness of the tracks played one after another, by libebur128. */
+double integratedLoudnessOfSequence (const std::vector<IntChannels>& tracks, double sampleRate)
+{
+    const auto channels = static_cast<unsigned int> (tracks.front().size());
+    auto* state = ebur128_init (channels, static_cast<unsigned long> (sampleRate), EBUR128_MODE_I);
+    std::vector<float> interleaved;
+
+    for (const auto& track : tracks)
     {
-        const auto channels = static_cast<unsigned int>(tracks.front().size());
-        auto* state = ebur128_init (channels, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I);
-        std::vector<float> interleaved;
+        const auto length = track.front().size();
+        interleaved.resize (length * channels);
 
-        for (const auto& track : tracks)
-        {
-            const auto length = track.front().size();
-            interleaved.resize (length * channels);
+        for (size_t n = 0; n < length; ++n)
+            for (size_t ch = 0; ch < channels; ++ch)
+                interleaved[n * channels + ch] = static_cast<float> (track[ch][n] * step24);
 
-            for (size_t n = 0; n < length; ++n)
-                for (size_t ch = 0; ch < channels; ++ch)
-                    interleaved[n * channels + ch] = static_cast<float>(track[ch][n] * step24);
-
-            ebur128_add_frames_float (state, interleaved.data(), length);
-        }
-
-        double loudness = 0.0;
-        ebur128_loudness_global (state, &loudness);
-        ebur128_destroy (&state);
-        return loudness;
+        ebur128_add_frames_float (state, interleaved.data(), length);
     }
 
-    IntChannels scaled (IntChannels samples, double gain)
-    {
-        for (auto& channel : samples)
-            for (auto& v : channel)
-                v = static_cast<int>(std::lround (v * gain));
-
-        return samples;
-    }
-
-    /** Names of the files in a folder, sorted. */
-    juce::StringArray fileNames (const juce::File& folder)
-    {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
-            names.add (entry.getFile().getFileName());
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFiles))
-            names.add (entry.getFile().getFileName());
-
-        names.sort (false);
-        return names;
-    }
+    double loudness = 0.0;
+    ebur128_loudness_global (state, &loudness);
+    ebur128_destroy (&state);
+    return loudness;
 }
+
+IntChannels scaled (IntChannels samples, double gain)
+{
+    for (auto& channel : samples)
+        for (auto& v : channel)
+            v = static_cast<int> (std::lround (v * gain));
+
+    return samples;
+}
+
+/** Names of the files in a folder, sorted. */
+juce::StringArray fileNames (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        names.add (entry.getFile().getFileName());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+} // namespace
 
 TEST_F (RenderTest, BatchOutputsEqualSingleRenders)
 {
@@ -819,8 +832,8 @@ TEST_F (RenderTest, AlbumLoudnessIsTheTracksTakenAsOne)
 
     for (size_t i = 0; i < tracks.size(); ++i)
     {
-        writeInt24 (file ("t" + juce::String (static_cast<int>(i)) + ".wav"), tracks[i], rate);
-        args.add (path ("t" + juce::String (static_cast<int>(i)) + ".wav"));
+        writeInt24 (file ("t" + juce::String (static_cast<int> (i)) + ".wav"), tracks[i], rate);
+        args.add (path ("t" + juce::String (static_cast<int> (i)) + ".wav"));
     }
 
     ASSERT_TRUE (file ("out").createDirectory());
@@ -835,7 +848,7 @@ TEST_F (RenderTest, AlbumLoudnessIsTheTracksTakenAsOne)
     std::vector<IntChannels> outputs;
 
     for (size_t i = 0; i < tracks.size(); ++i)
-        outputs.push_back (readInt24 (file ("out/t" + juce::String (static_cast<int>(i)) + ".wav")).samples);
+        outputs.push_back (readInt24 (file ("out/t" + juce::String (static_cast<int> (i)) + ".wav")).samples);
 
     EXPECT_NEAR (static_cast<double> (album["input"]["integratedLufs"]), integratedLoudnessOfSequence (tracks, rate), 0.1);
     EXPECT_NEAR (static_cast<double> (album["output"]["integratedLufs"]), integratedLoudnessOfSequence (outputs, rate), 0.1);
@@ -870,22 +883,29 @@ TEST_F (RenderTest, StreamingPreviewOfTheEbuReferenceSine)
     IntChannels sine (2, std::vector<int> (10 * 48000));
 
     for (size_t n = 0; n < sine[0].size(); ++n)
-        sine[0][n] = sine[1][n] = static_cast<int>(std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * static_cast<double>(n) / rate) * 8388608.0));
+        sine[0][n] = sine[1][n] = static_cast<int> (std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (n) / rate) * 8388608.0));
 
     writeInt24 (file ("sine.wav"), sine, rate);
     const auto run = runTool ({ "--reference", "AppleMusic=-18", "--reference", "radio=-30:down",
-                                path ("sine.wav"), path ("out.wav"), "--power", "off", "--json" }, true);
+                                path ("sine.wav"), path ("out.wav"), "--power", "off", "--json" },
+                              true);
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto streaming = juce::JSON::parse (run.output)["streaming"];
     ASSERT_TRUE (streaming.isArray()) << run.output;
 
-    struct Expected { const char* service; double reference; bool downOnly; double gain; };
+    struct Expected
+    {
+        const char* service;
+        double reference;
+        bool downOnly;
+        double gain;
+    };
     const Expected expected[] {
-        { "Spotify",     -14.0, false,  9.0 },
-        { "Apple Music", -18.0, false,  5.0 },   // overridden
-        { "YouTube",     -14.0, true,   0.0 },   // never turns a quiet track up
-        { "Deezer",      -15.0, false,  8.0 },
-        { "radio",       -30.0, true,  -7.0 },   // added
+        { "Spotify", -14.0, false, 9.0 },
+        { "Apple Music", -18.0, false, 5.0 }, // overridden
+        { "YouTube", -14.0, true, 0.0 },      // never turns a quiet track up
+        { "Deezer", -15.0, false, 8.0 },
+        { "radio", -30.0, true, -7.0 }, // added
     };
 
     for (const auto& e : expected)
@@ -916,7 +936,7 @@ TEST_F (RenderTest, CtrlCStopsTheBatchAndLeavesOnlyFinishedFiles)
 
     for (auto i = 0; i < 3; ++i)
     {
-        writeInt24 (file ("long" + juce::String (i) + ".wav"), programme (2, length, 48000.0, 10u + static_cast<unsigned>(i)), 48000.0);
+        writeInt24 (file ("long" + juce::String (i) + ".wav"), programme (2, length, 48000.0, 10u + static_cast<unsigned> (i)), 48000.0);
         args.push_back (path ("long" + juce::String (i) + ".wav").toStdString());
     }
 

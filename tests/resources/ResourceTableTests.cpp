@@ -9,7 +9,11 @@
 
 namespace
 {
-enum class Kind { png, ttf };
+enum class Kind
+{
+    png,
+    ttf
+};
 
 struct Entry
 {
@@ -21,13 +25,13 @@ struct Entry
 };
 
 const Entry entries[] = {
-    { "ondrelbg1427x719_png",      "ondrel-bg-1427x719.png",       OndrelData::ondrelbg1427x719_png,      OndrelData::ondrelbg1427x719_pngSize,      Kind::png },
+    { "ondrelbg1427x719_png", "ondrel-bg-1427x719.png", OndrelData::ondrelbg1427x719_png, OndrelData::ondrelbg1427x719_pngSize, Kind::png },
     { "paddlesimplenron49x23_png", "paddle-simplenr-on-49x23.png", OndrelData::paddlesimplenron49x23_png, OndrelData::paddlesimplenron49x23_pngSize, Kind::png },
-    { "lampoff11_png",             "lamp-off-11.png",              OndrelData::lampoff11_png,             OndrelData::lampoff11_pngSize,             Kind::png },
-    { "lampon11_png",              "lamp-on-11.png",               OndrelData::lampon11_png,              OndrelData::lampon11_pngSize,              Kind::png },
-    { "lampglow31_png",            "lamp-glow-31.png",             OndrelData::lampglow31_png,            OndrelData::lampglow31_pngSize,            Kind::png },
-    { "IBMPlexMonoRegular_ttf",    "IBMPlexMono-Regular.ttf",      OndrelData::IBMPlexMonoRegular_ttf,    OndrelData::IBMPlexMonoRegular_ttfSize,    Kind::ttf },
-    { "IBMPlexMonoSemiBold_ttf",   "IBMPlexMono-SemiBold.ttf",     OndrelData::IBMPlexMonoSemiBold_ttf,   OndrelData::IBMPlexMonoSemiBold_ttfSize,   Kind::ttf },
+    { "lampoff11_png", "lamp-off-11.png", OndrelData::lampoff11_png, OndrelData::lampoff11_pngSize, Kind::png },
+    { "lampon11_png", "lamp-on-11.png", OndrelData::lampon11_png, OndrelData::lampon11_pngSize, Kind::png },
+    { "lampglow31_png", "lamp-glow-31.png", OndrelData::lampglow31_png, OndrelData::lampglow31_pngSize, Kind::png },
+    { "IBMPlexMonoRegular_ttf", "IBMPlexMono-Regular.ttf", OndrelData::IBMPlexMonoRegular_ttf, OndrelData::IBMPlexMonoRegular_ttfSize, Kind::ttf },
+    { "IBMPlexMonoSemiBold_ttf", "IBMPlexMono-SemiBold.ttf", OndrelData::IBMPlexMonoSemiBold_ttf, OndrelData::IBMPlexMonoSemiBold_ttfSize, Kind::ttf },
 };
 
 // h = 31 h + byte, with each byte taken as signed, modulo 2^32.

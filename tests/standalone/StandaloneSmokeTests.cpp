@@ -237,7 +237,8 @@ TEST (Standalone, StartsWithoutAudioDevicesShowsThePanelAndQuitsWhenClosed)
         window = findAppWindow (display);
     }
 
-    ASSERT_NE (window, 0u) << "no window appeared; the app said:\n" << app.getLog();
+    ASSERT_NE (window, 0u) << "no window appeared; the app said:\n"
+                           << app.getLog();
 
     // The panel fills the bottom of the window inside its one-pixel frame, below the
     // title bar and the notice about the muted input.

@@ -44,7 +44,7 @@ int main (int argc, char* argv[])
     const auto fontFolder = argc > 2 ? cwd.getChildFile (juce::String::fromUTF8 (argv[2])) : outFolder;
 
     artwork::Fonts fonts { artwork::loadTypeface (fontFolder.getChildFile ("IBMPlexMono-Regular.ttf")),
-                  artwork::loadTypeface (fontFolder.getChildFile ("IBMPlexMono-SemiBold.ttf")) };
+                           artwork::loadTypeface (fontFolder.getChildFile ("IBMPlexMono-SemiBold.ttf")) };
 
     if (fonts.regular == nullptr || fonts.semiBold == nullptr)
         return fail ("cannot load IBMPlexMono-Regular.ttf and IBMPlexMono-SemiBold.ttf from " + fontFolder.getFullPathName());

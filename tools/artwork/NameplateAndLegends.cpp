@@ -8,8 +8,8 @@ using namespace PanelGeometry;
 
 namespace
 {
-const juce::String middleDot (juce::CharPointer_UTF8 ("\xc2\xb7"));
-const juce::String minusSign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+    const juce::String middleDot (juce::CharPointer_UTF8 ("\xc2\xb7"));
+    const juce::String minusSign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
 } // namespace
 
 juce::Typeface::Ptr loadTypeface (const juce::File& file)

@@ -49,7 +49,7 @@ namespace
 
         return side;
     }
-}
+} // namespace
 
 AlbumSummary measureAlbum (const std::vector<const RenderResult*>& tracks)
 {

@@ -10,11 +10,11 @@ namespace ondrel::render
 /** Loudness of several tracks taken together, on one side (input or output). */
 struct AlbumSide
 {
-    double integratedLufs = -HUGE_VAL;   // gated over all tracks as one programme
+    double integratedLufs = -HUGE_VAL; // gated over all tracks as one programme
     double loudnessRangeLu = 0.0;
-    double samplePeakDbfs = -HUGE_VAL;   // the highest of the tracks
+    double samplePeakDbfs = -HUGE_VAL; // the highest of the tracks
     double truePeakDbtp = -HUGE_VAL;
-    double spreadLu = 0.0;               // loudest minus quietest track (silent tracks left out)
+    double spreadLu = 0.0; // loudest minus quietest track (silent tracks left out)
 };
 
 struct AlbumSummary

@@ -11,7 +11,12 @@ namespace ondrel::render
 
 namespace
 {
-    enum class Container { other, wav, aiff };
+    enum class Container
+    {
+        other,
+        wav,
+        aiff
+    };
 
     bool isMp3 (juce::AudioFormat& format)
     {
@@ -32,8 +37,8 @@ namespace
     /** The chunk list of a WAV or AIFF file, walked before the format's reader sees it. */
     struct ChunkScan
     {
-        juce::int64 dataStart = -1;   // file offset of the first sample frame
-        juce::String damage;          // why the file cannot be trusted, if it cannot
+        juce::int64 dataStart = -1; // file offset of the first sample frame
+        juce::String damage;        // why the file cannot be trusted, if it cannot
     };
 
     /** Every chunk but the sound data must lie inside the file, and the counted
@@ -55,7 +60,7 @@ namespace
                                 : (is (magic, "RIFF") || is (magic, "RF64")) && is (magic + 8, "WAVE");
 
         if (! known)
-            return scan;   // the reader refuses it
+            return scan; // the reader refuses it
 
         const auto fileSize = in.getTotalLength();
         const auto readU32 = [&in, aiff] { return static_cast<juce::int64> (static_cast<juce::uint32> (aiff ? in.readIntBigEndian() : in.readInt())); };
@@ -80,7 +85,7 @@ namespace
                 scan.dataStart = aiff ? body + 8 + readU32() : body;
 
                 if (! fits)
-                    return scan;   // cut short: rendered as far as it holds frames
+                    return scan; // cut short: rendered as far as it holds frames
             }
             else if (! fits)
             {
@@ -90,7 +95,8 @@ namespace
             else
             {
                 // smallest record of each counted chunk, and where its count sits
-                const auto recordBytes = aiff ? (is (id, "MARK") ? 8 : is (id, "COMT") ? 8 : 0)
+                const auto recordBytes = aiff ? (is (id, "MARK") ? 8 : is (id, "COMT") ? 8
+                                                                                       : 0)
                                               : (is (id, "cue ") ? 24 : 0);
 
                 if (recordBytes > 0)
@@ -150,7 +156,8 @@ namespace
         FlacCount count { 0, limit };
 
         if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), countFlacBlock, nullptr,
-                                            ignoreFlacError, &count) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+                                            ignoreFlacError, &count)
+            == FLAC__STREAM_DECODER_INIT_STATUS_OK)
             FLAC__stream_decoder_process_until_end_of_stream (decoder);
 
         FLAC__stream_decoder_delete (decoder);
@@ -241,11 +248,11 @@ namespace
 
         if (reader.numChannels < 1 || reader.numChannels > 2)
             return shownAs + " has " + juce::String (reader.numChannels)
-                   + " channels; only mono and stereo can be rendered";
+                 + " channels; only mono and stereo can be rendered";
 
         if (! (reader.sampleRate >= 8000.0 && reader.sampleRate <= 384000.0))
             return shownAs + ": sample rate " + juce::String (reader.sampleRate)
-                   + " Hz is not supported (8000 to 384000 Hz)";
+                 + " Hz is not supported (8000 to 384000 Hz)";
 
         if (reader.bitsPerSample < 1 || reader.bitsPerSample > 64)
             return shownAs + ": " + juce::String (reader.bitsPerSample) + "-bit samples are not supported";
@@ -275,7 +282,7 @@ namespace
         if (decoded < claimed)
         {
             input.damage = "damaged file: header claims " + juce::String (claimed) + " frames, "
-                           + juce::String (decoded) + " decoded";
+                         + juce::String (decoded) + " decoded";
 
             if (decoded == 0)
                 return "cannot read " + shownAs + ": " + input.damage.replace (", 0 decoded", ", none decoded");
@@ -286,7 +293,7 @@ namespace
         input.source = SampleSource::fromReader (reader);
         return {};
     }
-}
+} // namespace
 
 void registerInputFormats (juce::AudioFormatManager& formats)
 {

@@ -20,8 +20,8 @@ struct AudioInput
     std::unique_ptr<juce::AudioFormatReader> reader;
     SampleSource source;
 
-    juce::int64 claimedLength = 0;   // frames, as the header says
-    juce::int64 decodedLength = 0;   // frames the file really holds
+    juce::int64 claimedLength = 0; // frames, as the header says
+    juce::int64 decodedLength = 0; // frames the file really holds
 
     /** "damaged file: header claims N frames, M decoded", or empty when the file is whole. */
     juce::String damage;
@@ -42,8 +42,8 @@ void registerInputFormats (juce::AudioFormatManager&);
 struct OpenedInput
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::String error;     // empty when the reader is usable
-    juce::String warning;   // the damage of a file that is rendered as far as it decodes
+    juce::String error;   // empty when the reader is usable
+    juce::String warning; // the damage of a file that is rendered as far as it decodes
 };
 
 /** Opens an audio file (WAV, AIFF, FLAC, Ogg Vorbis, MP3) and checks that it can
@@ -62,7 +62,7 @@ juce::String openAudioInput (const juce::File&, const juce::String& shownAs, Aud
 juce::String openAudioInput (const juce::File&, juce::AudioFormat&, const juce::String& shownAs, AudioInput&);
 
 /** A writer that counts and drops everything, for dry runs and fuzzing. */
-class NullAudioWriter  : public juce::AudioFormatWriter
+class NullAudioWriter : public juce::AudioFormatWriter
 {
 public:
     NullAudioWriter (double rate, int channels);

@@ -38,21 +38,20 @@ namespace
     const std::map<std::string, std::string>& valueMessages()
     {
         static const std::map<std::string, std::string> messages {
-            { "--power",      "--power takes on or off" },
-            { "--block",      "--block takes a number of samples from 1 to 65536" },
-            { "--jobs",       "--jobs takes a number of files at once from 1 to 256" },
-            { "--format",     "--format takes wav or flac" },
-            { "--plot",       "--plot takes a file name ending in .png" },
+            { "--power", "--power takes on or off" },
+            { "--block", "--block takes a number of samples from 1 to 65536" },
+            { "--jobs", "--jobs takes a number of files at once from 1 to 256" },
+            { "--format", "--format takes wav or flac" },
+            { "--plot", "--plot takes a file name ending in .png" },
             { "--output-dir", "--output-dir takes a folder" },
-            { "--reference",  "--reference takes NAME=LUFS or NAME=LUFS:down, e.g. spotify=-14" },
+            { "--reference", "--reference takes NAME=LUFS or NAME=LUFS:down, e.g. spotify=-14" },
         };
         return messages;
     }
 
     CLI::Validator wholeNumber (int lo, int hi)
     {
-        return CLI::Validator ([lo, hi] (std::string& text) -> std::string
-        {
+        return CLI::Validator ([lo, hi] (std::string& text) -> std::string {
             const auto value = juce::String (text);
 
             if (value.isEmpty() || value.length() > 6 || ! value.containsOnly ("0123456789")
@@ -60,18 +59,19 @@ namespace
                 return "out of range";
 
             return {};
-        }, "");
+        },
+                               "");
     }
 
     CLI::Validator oneOf (std::vector<std::string> choices)
     {
-        return CLI::Validator ([choices] (std::string& text) -> std::string
-        {
+        return CLI::Validator ([choices] (std::string& text) -> std::string {
             return std::find (choices.begin(), choices.end(), text) != choices.end() ? std::string() : "not allowed";
-        }, "");
+        },
+                               "");
     }
 
-    class HelpFormatter  : public CLI::Formatter
+    class HelpFormatter : public CLI::Formatter
     {
     public:
         std::string make_description (const CLI::App*) const override { return {}; }
@@ -101,20 +101,25 @@ namespace
         app->add_option ("--output-dir", p.outputDir, "render every IN into this folder, named after the input")
             ->type_name ("DIR");
         app->add_option ("--format", p.format, "output format with --output-dir (default wav)")
-            ->type_name ("wav|flac")->check (oneOf ({ "wav", "flac" }));
+            ->type_name ("wav|flac")
+            ->check (oneOf ({ "wav", "flac" }));
         app->add_option ("-j,--jobs", p.jobs, "files rendered side by side (default: the machine's hardware threads)")
-            ->type_name ("N")->check (wholeNumber (1, 256));
+            ->type_name ("N")
+            ->check (wholeNumber (1, 256));
         app->add_option ("--power", p.power, "the plug-in's power switch (default on); off passes the input "
                                              "through unchanged (rounded to 24 bits)")
-            ->type_name ("on|off")->check (oneOf ({ "on", "off" }));
+            ->type_name ("on|off")
+            ->check (oneOf ({ "on", "off" }));
         app->add_option ("--block", p.blockSize, "samples per processing block, 1 to 65536 (default 512)")
-            ->type_name ("N")->check (wholeNumber (1, 65536));
+            ->type_name ("N")
+            ->check (wholeNumber (1, 65536));
         app->add_option ("--plot", p.plot, "draw input and output short-term loudness and the limiter's gain "
                                            "reduction over time (one file only)")
             ->type_name ("FILE.png");
         app->add_option ("--reference", p.references, "override or add a streaming reference level, "
                                                       "e.g. spotify=-13 or radio=-18:down (repeatable)")
-            ->type_name ("NAME=LUFS")->allow_extra_args (false);   // one value each time, never the files after it
+            ->type_name ("NAME=LUFS")
+            ->allow_extra_args (false); // one value each time, never the files after it
         app->add_flag ("--force", p.force, "overwrite existing outputs (and the plot)");
         app->add_flag ("--json", p.json, "print the report as JSON (loudness -inf is null)");
         app->add_flag ("--quiet", p.quiet, "print nothing but errors (no progress, no report)");
@@ -148,7 +153,7 @@ namespace
 
         return juce::String (text) + " (see --help)";
     }
-}
+} // namespace
 
 juce::String CommandLine::usage()
 {

@@ -19,7 +19,7 @@ struct CommandLine
     bool demo = false;
     bool powerOn = true;
     int blockSize = 512;
-    int jobs = 1;                // files rendered side by side (default: hardware threads)
+    int jobs = 1; // files rendered side by side (default: hardware threads)
     bool force = false;
     bool json = false;
     bool quiet = false;

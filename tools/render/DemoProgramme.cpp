@@ -10,7 +10,7 @@ namespace
 {
     constexpr double fs = DemoProgramme::sampleRate;
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
-    constexpr double beat = 0.5;          // 120 BPM
+    constexpr double beat = 0.5; // 120 BPM
     constexpr double bar = 4 * beat;
 
     double noteToHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
@@ -42,9 +42,12 @@ namespace
         juce::AudioBuffer<float>& buffer;
     };
 
-    struct Stereo { double l, r; };
+    struct Stereo
+    {
+        double l, r;
+    };
 
-    Stereo pan (double x, double position)   // position -1 (left) .. +1 (right), constant power
+    Stereo pan (double x, double position) // position -1 (left) .. +1 (right), constant power
     {
         const auto angle = (position + 1.0) * juce::MathConstants<double>::pi * 0.25;
         return { x * std::cos (angle), x * std::sin (angle) };
@@ -53,8 +56,7 @@ namespace
     void kick (Mixer& m, double start, double gain)
     {
         auto phase = 0.0;
-        m.add (start, 0.45, [=] (double t) mutable
-        {
+        m.add (start, 0.45, [=] (double t) mutable {
             const auto freq = 46.0 + 110.0 * std::exp (-t / 0.035);
             phase += twoPi * freq / fs;
             const auto env = std::min (1.0, t / 0.0015) * std::exp (-t / 0.22);
@@ -68,11 +70,12 @@ namespace
     {
         auto hpL = 0.0, hpR = 0.0, lastL = 0.0, lastR = 0.0;
         auto* random = &rng;
-        m.add (start, 0.3, [=] (double t) mutable
-        {
+        m.add (start, 0.3, [=] (double t) mutable {
             const auto nl = random->nextDouble() * 2.0 - 1.0, nr = random->nextDouble() * 2.0 - 1.0;
-            hpL = 0.7 * (hpL + nl - lastL); lastL = nl;      // crude high-pass for the wires
-            hpR = 0.7 * (hpR + nr - lastR); lastR = nr;
+            hpL = 0.7 * (hpL + nl - lastL);
+            lastL = nl; // crude high-pass for the wires
+            hpR = 0.7 * (hpR + nr - lastR);
+            lastR = nr;
             const auto body = std::sin (twoPi * 185.0 * t) * std::exp (-t / 0.045);
             const auto wires = std::exp (-t / 0.075);
             return Stereo { gain * (0.6 * body + wires * hpL), gain * (0.6 * body + wires * hpR) };
@@ -83,11 +86,10 @@ namespace
     {
         double state[3] {}, last[3] {};
         auto* random = &rng;
-        m.add (start, decay * 6.0, [=] (double t) mutable
-        {
+        m.add (start, decay * 6.0, [=] (double t) mutable {
             auto x = random->nextDouble() * 2.0 - 1.0;
 
-            for (auto k = 0; k < 3; ++k)    // three high-pass stages: bright, thin noise
+            for (auto k = 0; k < 3; ++k) // three high-pass stages: bright, thin noise
             {
                 state[k] = 0.55 * (state[k] + x - last[k]);
                 last[k] = x;
@@ -102,8 +104,7 @@ namespace
     {
         const auto hz = noteToHz (note);
         auto lp = 0.0;
-        m.add (start, duration, [=] (double t) mutable
-        {
+        m.add (start, duration, [=] (double t) mutable {
             const auto saw = 2.0 * std::fmod (hz * t, 1.0) - 1.0;
             const auto cutoff = 180.0 + 900.0 * std::exp (-t / 0.06);
             lp += onePole (cutoff) * (saw - lp);
@@ -120,8 +121,7 @@ namespace
         {
             const auto hz = noteToHz (note);
             auto lpL = 0.0, lpR = 0.0;
-            m.add (start, duration + 0.4, [=] (double t) mutable
-            {
+            m.add (start, duration + 0.4, [=] (double t) mutable {
                 // two detuned saws, one per side, give the pad its width
                 const auto sl = 2.0 * std::fmod (hz * 0.997 * t, 1.0) - 1.0;
                 const auto sr = 2.0 * std::fmod (hz * 1.003 * t + 0.31, 1.0) - 1.0;
@@ -139,8 +139,7 @@ namespace
     void pluck (Mixer& m, double start, int note, double gain, double position)
     {
         const auto hz = noteToHz (note);
-        m.add (start, 1.2, [=] (double t)
-        {
+        m.add (start, 1.2, [=] (double t) {
             const auto env = std::min (1.0, t / 0.002) * std::exp (-t / 0.28);
             const auto x = gain * env * (std::sin (twoPi * hz * t) + 0.3 * std::sin (2.0 * twoPi * hz * t) * std::exp (-t / 0.08));
             return pan (x, position);
@@ -196,7 +195,7 @@ namespace
             pluck (m, t0 + 3.0 * beat * 0.5, v[0] + 24, 0.12 * level, -0.5);
         }
     }
-}
+} // namespace
 
 juce::AudioBuffer<float> DemoProgramme::generate()
 {
@@ -206,11 +205,11 @@ juce::AudioBuffer<float> DemoProgramme::generate()
     Mixer m (buffer);
     juce::Random rng (20240611);
 
-    quietSection (m, 0.0, 3, 1.0);               // 0 - 6 s: quiet intro
-    loudSection (m, 6.0, 4, 1.0, rng);            // 6 - 14 s: the band comes in
-    quietSection (m, 14.0, 2, 0.7);               // 14 - 18 s: break
-    loudSection (m, 18.0, 4, 1.4, rng);           // 18 - 26 s: louder ending
-    chord (m, 26.0, 0.4, { 45, 57, 60, 64 }, 0.15, 0.005, 3000.0);   // final hit, rings out
+    quietSection (m, 0.0, 3, 1.0);                                 // 0 - 6 s: quiet intro
+    loudSection (m, 6.0, 4, 1.0, rng);                             // 6 - 14 s: the band comes in
+    quietSection (m, 14.0, 2, 0.7);                                // 14 - 18 s: break
+    loudSection (m, 18.0, 4, 1.4, rng);                            // 18 - 26 s: louder ending
+    chord (m, 26.0, 0.4, { 45, 57, 60, 64 }, 0.15, 0.005, 3000.0); // final hit, rings out
     kick (m, 26.0, 0.8);
 
     // Mix level: peaks at -1 dBFS, like a finished but unmastered mix.

@@ -16,7 +16,7 @@ namespace
     {
         return linear > 0.0 ? 20.0 * std::log10 (linear) : -HUGE_VAL;
     }
-}
+} // namespace
 
 LoudnessMeter::LoudnessMeter (int channels, double sampleRate, bool keepShortTermHistory)
     : numChannels (channels),

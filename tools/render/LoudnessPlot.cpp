@@ -17,19 +17,19 @@ namespace
 
     namespace Palette
     {
-        const juce::Colour background    { 0xff121315 };
-        const juce::Colour panel         { 0xff1c1d20 };
+        const juce::Colour background { 0xff121315 };
+        const juce::Colour panel { 0xff1c1d20 };
         const juce::Colour panelEdgeHigh { 0xff34363b };
-        const juce::Colour panelEdgeLow  { 0xff08090a };
-        const juce::Colour plotArea      { 0xff151618 };
-        const juce::Colour grid          { 0xff2a2c30 };
-        const juce::Colour gridStrong    { 0xff3a3d42 };
-        const juce::Colour text          { 0xffe6dfcc };
-        const juce::Colour textDim       { 0xff8f8a7e };
-        const juce::Colour input         { 0xff6f9cc8 };
-        const juce::Colour output        { 0xffffa733 };
-        const juce::Colour reduction     { 0xffe2493a };
-    }
+        const juce::Colour panelEdgeLow { 0xff08090a };
+        const juce::Colour plotArea { 0xff151618 };
+        const juce::Colour grid { 0xff2a2c30 };
+        const juce::Colour gridStrong { 0xff3a3d42 };
+        const juce::Colour text { 0xffe6dfcc };
+        const juce::Colour textDim { 0xff8f8a7e };
+        const juce::Colour input { 0xff6f9cc8 };
+        const juce::Colour output { 0xffffa733 };
+        const juce::Colour reduction { 0xffe2493a };
+    } // namespace Palette
 
     struct Fonts
     {
@@ -79,7 +79,7 @@ namespace
     struct Axes
     {
         juce::Rectangle<float> area;
-        double t0, t1, y0, y1;   // y0 at the bottom, y1 at the top
+        double t0, t1, y0, y1; // y0 at the bottom, y1 at the top
 
         float x (double t) const { return juce::jmap (static_cast<float> (t), static_cast<float> (t0), static_cast<float> (t1), area.getX(), area.getRight()); }
         float y (double v) const { return juce::jmap (static_cast<float> (v), static_cast<float> (y0), static_cast<float> (y1), area.getBottom(), area.getY()); }
@@ -199,7 +199,7 @@ namespace
         g.setColour (colour);
         g.drawText (text, box, juce::Justification::centred);
     }
-}
+} // namespace
 
 juce::Image drawLoudnessPlot (const RenderResult& r, const juce::String& title)
 {
@@ -232,8 +232,7 @@ juce::Image drawLoudnessPlot (const RenderResult& r, const juce::String& title)
     const juce::Rectangle<float> loudPanel (20.0f, 84.0f, static_cast<float> (width) - 40.0f, 500.0f);
     drawPanel (g, loudPanel);
 
-    auto finiteRange = [] (const std::vector<float>& v, float& lo, float& hi)
-    {
+    auto finiteRange = [] (const std::vector<float>& v, float& lo, float& hi) {
         for (auto x : v)
             if (std::isfinite (x))
             {
@@ -250,8 +249,7 @@ juce::Image drawLoudnessPlot (const RenderResult& r, const juce::String& title)
     auto bottom = std::floor ((std::max (lo, -70.0f) - 3.0) / 6.0) * 6.0;
     bottom = juce::jlimit (top - 72.0, top - 24.0, bottom);
 
-    const Axes loud { loudPanel.reduced (0.0f, 0.0f).withTrimmedLeft (72.0f).withTrimmedRight (22.0f)
-                                                   .withTrimmedTop (56.0f).withTrimmedBottom (30.0f),
+    const Axes loud { loudPanel.reduced (0.0f, 0.0f).withTrimmedLeft (72.0f).withTrimmedRight (22.0f).withTrimmedTop (56.0f).withTrimmedBottom (30.0f),
                       0.0, t1, bottom, top };
 
     g.setColour (Palette::text);
@@ -273,7 +271,6 @@ juce::Image drawLoudnessPlot (const RenderResult& r, const juce::String& title)
     {
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (loud.area.toNearestInt());
-
 
         g.setColour (Palette::input);
         g.strokePath (loudnessPath (r.inputShortTerm, loud), juce::PathStrokeType (1.8f, juce::PathStrokeType::curved));

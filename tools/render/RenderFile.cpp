@@ -33,7 +33,7 @@ namespace
 
         return std::make_unique<juce::WavAudioFormat>();
     }
-}
+} // namespace
 
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
@@ -100,7 +100,7 @@ juce::String renderFile (const FileTask& task, const RenderOptions& options, Ren
             return "cannot write " + task.outputName + ": " + format->getFormatName() + " does not take "
                  + juce::String (source->sampleRate) + " Hz";
 
-        stream.release();   // the writer owns it now
+        stream.release(); // the writer owns it now
     }
 
     auto renderOptions = options;
@@ -110,7 +110,7 @@ juce::String renderFile (const FileTask& task, const RenderOptions& options, Ren
         return error + " while rendering " + task.inputName;
 
     result.warning = warning;
-    writer.reset();   // flushes and finishes the file header
+    writer.reset(); // flushes and finishes the file header
 
     std::unique_ptr<TemporaryOutput> tempPlot;
 

@@ -8,13 +8,13 @@ namespace ondrel::render
 /** One render from a file (or a generated source) to a file, with an optional plot. */
 struct FileTask
 {
-    juce::File input;             // ignored when `source` is set
-    juce::String inputName;       // as the user wrote it (or a description of the source)
-    juce::File output;            // .wav or .flac
+    juce::File input;       // ignored when `source` is set
+    juce::String inputName; // as the user wrote it (or a description of the source)
+    juce::File output;      // .wav or .flac
     juce::String outputName;
-    juce::File plot;              // none by default; .png
+    juce::File plot; // none by default; .png
     juce::String plotName;
-    bool force = false;           // replace existing outputs
+    bool force = false; // replace existing outputs
     SampleSource* source = nullptr;
 };
 

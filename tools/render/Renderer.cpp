@@ -16,8 +16,7 @@ SampleSource SampleSource::fromReader (juce::AudioFormatReader& reader)
     s.sampleRate = reader.sampleRate;
     s.numChannels = static_cast<int> (reader.numChannels);
     s.lengthInSamples = reader.lengthInSamples;
-    s.read = [&reader] (juce::AudioBuffer<float>& dest, juce::int64 start, int numSamples)
-    {
+    s.read = [&reader] (juce::AudioBuffer<float>& dest, juce::int64 start, int numSamples) {
         return reader.read (&dest, 0, numSamples, start, true, true);
     };
     return s;
@@ -29,8 +28,7 @@ SampleSource SampleSource::fromBuffer (const juce::AudioBuffer<float>& buffer, d
     s.sampleRate = sampleRate;
     s.numChannels = buffer.getNumChannels();
     s.lengthInSamples = buffer.getNumSamples();
-    s.read = [&buffer] (juce::AudioBuffer<float>& dest, juce::int64 start, int numSamples)
-    {
+    s.read = [&buffer] (juce::AudioBuffer<float>& dest, juce::int64 start, int numSamples) {
         for (auto ch = 0; ch < dest.getNumChannels(); ++ch)
             dest.copyFrom (ch, 0, buffer, ch, static_cast<int> (start), numSamples);
 
@@ -81,7 +79,7 @@ namespace
     struct Chunk
     {
         juce::AudioBuffer<float> audio;
-        juce::int64 position = 0;   // in the stream
+        juce::int64 position = 0; // in the stream
         int numSamples = 0;
 
         juce::AudioBuffer<float> view (int start, int length)
@@ -117,7 +115,7 @@ namespace
             stopAll();
         }
     }
-}
+} // namespace
 
 juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
                      const RenderOptions& options, RenderResult& result)
@@ -146,7 +144,7 @@ juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
     const auto latency = processor.getLatencySamples();
 
     LoudnessMeter inputMeter (numChannels, sampleRate, options.keepShortTermHistory),
-                  outputMeter (numChannels, sampleRate, options.keepShortTermHistory);
+        outputMeter (numChannels, sampleRate, options.keepShortTermHistory);
 
     if (! inputMeter.isValid() || ! outputMeter.isValid())
         return "cannot measure loudness at " + juce::String (sampleRate) + " Hz";
@@ -175,8 +173,7 @@ juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
         emptyChunks.push (std::move (chunk));
     }
 
-    const std::function<void()> stopAll = [&]
-    {
+    const std::function<void()> stopAll = [&] {
         emptyChunks.abort();
         toEngine.abort();
         toEncoder.abort();
@@ -189,10 +186,8 @@ juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
     const auto streamLength = length + latency;
     juce::String decodeError, engineError, encodeError;
 
-    std::thread decoder ([&]
-    {
-        runStage (decodeError, stopAll, [&]
-        {
+    std::thread decoder ([&] {
+        runStage (decodeError, stopAll, [&] {
             for (juce::int64 position = 0; position < streamLength; position += chunkSamples)
             {
                 if (isCancelled())
@@ -237,10 +232,8 @@ juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
         });
     });
 
-    std::thread encoder ([&]
-    {
-        runStage (encodeError, stopAll, [&]
-        {
+    std::thread encoder ([&] {
+        runStage (encodeError, stopAll, [&] {
             juce::int64 written = 0;
             ChunkPointer chunk;
 
@@ -273,8 +266,7 @@ juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
         });
     });
 
-    runStage (engineError, stopAll, [&]
-    {
+    runStage (engineError, stopAll, [&] {
         juce::MidiBuffer midi;
         ChunkPointer chunk;
         auto& perHop = result.limiterReductionPerHop;

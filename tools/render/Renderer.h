@@ -50,11 +50,11 @@ struct RenderResult
     bool powerOn = true;
 
     LoudnessSummary input, output;
-    std::vector<float> inputShortTerm, outputShortTerm;   // LUFS every LoudnessMeter::hopSeconds, when asked for
+    std::vector<float> inputShortTerm, outputShortTerm; // LUFS every LoudnessMeter::hopSeconds, when asked for
 
-    float levelerGainDb = 0.0f;                           // after the last block
-    float maxLimiterReductionDb = 0.0f;                   // deepest over the whole render
-    std::vector<float> limiterReductionPerHop;            // dB, deepest per LoudnessMeter::hopSeconds of output
+    float levelerGainDb = 0.0f;                // after the last block
+    float maxLimiterReductionDb = 0.0f;        // deepest over the whole render
+    std::vector<float> limiterReductionPerHop; // dB, deepest per LoudnessMeter::hopSeconds of output
 
     // The meters' states, for loudness over several tracks together.
     std::shared_ptr<ebur128_state> inputMeterState, outputMeterState;

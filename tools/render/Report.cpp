@@ -18,7 +18,7 @@ namespace
         auto rounded = std::round (value * scale) / scale;
 
         if (rounded == 0.0)
-            rounded = 0.0;   // no "-0.0"
+            rounded = 0.0; // no "-0.0"
 
         return juce::String (rounded, decimals);
     }
@@ -58,7 +58,7 @@ namespace
         for (const auto& service : services)
         {
             const auto reference = juce::String (service.referenceLufs, service.referenceLufs == std::round (service.referenceLufs) ? 0 : 1)
-                                   + " LUFS" + (service.downOnly ? " down" : "");
+                                 + " LUFS" + (service.downOnly ? " down" : "");
             s << "    " << service.name.paddedRight (' ', 13) << reference.paddedRight (' ', 15)
               << column (gainText (playbackGainDb (service, inputLufs)), 9)
               << column (gainText (playbackGainDb (service, outputLufs)), 11) << "\n";
@@ -122,7 +122,7 @@ namespace
              + in + "  \"spreadLu\": " + jsonNumber (a.spreadLu) + "\n"
              + in + "}";
     }
-}
+} // namespace
 
 juce::String formatDecibels (double value, bool withSign)
 {
@@ -135,7 +135,7 @@ juce::String formatDecibels (double value, bool withSign)
     auto rounded = std::round (value * 10.0) / 10.0;
 
     if (rounded == 0.0)
-        rounded = 0.0;   // no "-0.0"
+        rounded = 0.0; // no "-0.0"
 
     const auto text = juce::String (rounded, 1);
     return withSign && rounded >= 0.0 ? "+" + text : text;
@@ -151,8 +151,7 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
       << ", " << juce::String (seconds, 1) << " s, power " << (r.powerOn ? "on" : "off")
       << ", block " << r.blockSize << ", latency " << r.latencySamples << " samples (removed)\n\n";
 
-    auto row = [&s] (const juce::String& label, double in, double out, const juce::String& unit)
-    {
+    auto row = [&s] (const juce::String& label, double in, double out, const juce::String& unit) {
         s << "  " << label.paddedRight (' ', 18)
           << column (formatDecibels (in), 8) << " " << unit.paddedRight (' ', 5)
           << column (formatDecibels (out), 8) << " " << unit << "\n";
@@ -173,7 +172,8 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
     if (r.warning.isNotEmpty())
         s << "  warning                  " << r.warning << "\n";
 
-    s << "\n" << streamingTable (r.input.integratedLufs, r.output.integratedLufs, services);
+    s << "\n"
+      << streamingTable (r.input.integratedLufs, r.output.integratedLufs, services);
     return s;
 }
 
@@ -187,8 +187,7 @@ juce::String formatTextAlbum (const AlbumSummary& a, const std::vector<Streaming
     juce::String s;
     s << "ondrel-render: album of " << a.numTracks << (a.numTracks == 1 ? " track" : " tracks") << "\n\n";
 
-    auto row = [&s] (const juce::String& label, double in, double out, const juce::String& unit)
-    {
+    auto row = [&s] (const juce::String& label, double in, double out, const juce::String& unit) {
         s << "  " << label.paddedRight (' ', 18)
           << column (formatDecibels (in), 8) << " " << unit.paddedRight (' ', 5)
           << column (formatDecibels (out), 8) << " " << unit << "\n";
@@ -200,7 +199,8 @@ juce::String formatTextAlbum (const AlbumSummary& a, const std::vector<Streaming
     row ("sample peak", a.input.samplePeakDbfs, a.output.samplePeakDbfs, "dBFS");
     row ("true peak", a.input.truePeakDbtp, a.output.truePeakDbtp, "dBTP");
     row ("track spread", a.input.spreadLu, a.output.spreadLu, "LU");
-    s << "\n" << streamingTable (a.input.integratedLufs, a.output.integratedLufs, services);
+    s << "\n"
+      << streamingTable (a.input.integratedLufs, a.output.integratedLufs, services);
     return s;
 }
 

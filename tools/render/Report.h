@@ -9,9 +9,9 @@ namespace ondrel::render
 
 struct ReportNames
 {
-    juce::String input;    // the input file, or a description of the demo programme
+    juce::String input; // the input file, or a description of the demo programme
     juce::String output;
-    juce::String plot;     // empty without a plot
+    juce::String plot; // empty without a plot
 };
 
 /** One rendered track and what it is called in the report. */

@@ -9,12 +9,12 @@ namespace ondrel::render
 std::vector<StreamingService> defaultStreamingServices()
 {
     return {
-        { "Spotify",      -14.0, false },
-        { "Apple Music",  -16.0, false },
-        { "YouTube",      -14.0, true },
+        { "Spotify", -14.0, false },
+        { "Apple Music", -16.0, false },
+        { "YouTube", -14.0, true },
         { "Amazon Music", -14.0, false },
-        { "Tidal",        -14.0, true },
-        { "Deezer",       -15.0, false },
+        { "Tidal", -14.0, true },
+        { "Deezer", -15.0, false },
     };
 }
 

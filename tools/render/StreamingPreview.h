@@ -12,7 +12,7 @@ struct StreamingService
 {
     juce::String name;
     double referenceLufs = -14.0;
-    bool downOnly = false;   // turns loud tracks down, never quiet ones up
+    bool downOnly = false; // turns loud tracks down, never quiet ones up
 };
 
 /** Typical published default reference levels of common services. */

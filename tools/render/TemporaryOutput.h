@@ -21,7 +21,7 @@ public:
     bool commit() { return temporary.overwriteTargetFileWithTemporary(); }
 
 private:
-    juce::TemporaryFile temporary;   // its destructor deletes the temporary file
+    juce::TemporaryFile temporary; // its destructor deletes the temporary file
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryOutput)
 };

@@ -25,7 +25,7 @@ using ondrel::host::HostEdit;
 namespace
 {
 /** Services the plug-in's file descriptors and timers on the test thread, like a host's loop. */
-class RunLoop final  : public Linux::IRunLoop
+class RunLoop final : public Linux::IRunLoop
 {
 public:
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
@@ -65,11 +65,11 @@ public:
     tresult PLUGIN_API queryInterface (const TUID, void** obj) override
     {
         *obj = nullptr;
-        return kNoInterface;   // reached through the frame only
+        return kNoInterface; // reached through the frame only
     }
 
-    uint32 PLUGIN_API addRef() override   { return 1; }
-    uint32 PLUGIN_API release() override  { return 1; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
 
     /** Waits at most maxWait for activity and dispatches it. */
     void runOnce (std::chrono::milliseconds maxWait)
@@ -125,23 +125,34 @@ public:
         return true;
     }
 
-    bool hasHandlers() const noexcept   { return ! handlers.empty(); }
+    bool hasHandlers() const noexcept { return ! handlers.empty(); }
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    struct FdHandler { Linux::IEventHandler* handler; Linux::FileDescriptor fd; };
-    struct Timer { Linux::ITimerHandler* handler; std::chrono::milliseconds interval; Clock::time_point due; };
+    struct FdHandler
+    {
+        Linux::IEventHandler* handler;
+        Linux::FileDescriptor fd;
+    };
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        Clock::time_point due;
+    };
 
     std::vector<FdHandler> handlers;
     std::vector<Timer> timers;
 };
 
 /** The host window around the view; hands out the run loop, as Linux hosts do. */
-class PlugFrame final  : public IPlugFrame
+class PlugFrame final : public IPlugFrame
 {
 public:
-    PlugFrame (RunLoop& loopToUse, Display* d, ::Window w) : loop (loopToUse), display (d), window (w) {}
+    PlugFrame (RunLoop& loopToUse, Display* d, ::Window w) : loop (loopToUse),
+                                                             display (d),
+                                                             window (w) {}
 
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
     {
@@ -172,8 +183,8 @@ public:
     }
 
     // Owned by the test, which outlives the view.
-    uint32 PLUGIN_API addRef() override   { return 1; }
-    uint32 PLUGIN_API release() override  { return 1; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
 
 private:
     RunLoop& loop;
@@ -187,7 +198,7 @@ struct Screenshot
     int width = 0, height = 0;
     std::vector<std::uint32_t> rgb;
 
-    std::uint32_t at (int x, int y) const   { return rgb[static_cast<size_t> (y * width + x)]; }
+    std::uint32_t at (int x, int y) const { return rgb[static_cast<size_t> (y * width + x)]; }
 
     static Screenshot of (Display* display, ::Window window, int w, int h)
     {
@@ -226,8 +237,8 @@ struct Screenshot
 };
 
 // The switch label: amber (0xffc76a) when lit, grey-brown (0x7a6d5a) when not.
-bool isAmber (int r, int g, int b)      { return r > 200 && g > 140 && g < 220 && b < 150 && r - b > 90; }
-bool isGreyBrown (int r, int g, int b)  { return std::abs (r - 0x7a) < 24 && std::abs (g - 0x6d) < 24 && std::abs (b - 0x5a) < 24; }
+bool isAmber (int r, int g, int b) { return r > 200 && g > 140 && g < 220 && b < 150 && r - b > 90; }
+bool isGreyBrown (int r, int g, int b) { return std::abs (r - 0x7a) < 24 && std::abs (g - 0x6d) < 24 && std::abs (b - 0x5a) < 24; }
 
 /** Like the toolkits of real hosts: X errors of the plug-in's requests are counted, not fatal.
     (JUCE leaves X error handling to the host when it runs as a plug-in.) */
@@ -256,7 +267,7 @@ const ondrel::host::Vst3Module& plugInModule()
 
 constexpr int paddleX = 307, paddleY = 261, paddleW = 100, paddleH = 26;
 
-struct EditorWindow  : public ::testing::Test
+struct EditorWindow : public ::testing::Test
 {
     void SetUp() override
     {
@@ -326,8 +337,8 @@ struct EditorWindow  : public ::testing::Test
         return Screenshot::of (display, window, width, height);
     }
 
-    int amberInPaddle()      { return shot().count (paddleX, paddleY, paddleW, paddleH, isAmber); }
-    int greyBrownInPaddle()  { return shot().count (paddleX, paddleY, paddleW, paddleH, isGreyBrown); }
+    int amberInPaddle() { return shot().count (paddleX, paddleY, paddleW, paddleH, isAmber); }
+    int greyBrownInPaddle() { return shot().count (paddleX, paddleY, paddleW, paddleH, isGreyBrown); }
 
     /** Saves what the X server shows of the window, for a person to look at. */
     void saveScreenshot (const std::string& fileName)
@@ -351,8 +362,7 @@ struct EditorWindow  : public ::testing::Test
     {
         std::vector<HostEdit> edits;
 
-        loop.runUntil ([&]
-        {
+        loop.runUntil ([&] {
             for (const auto& e : plugin->takeHostEdits())
                 if (e.kind != HostEdit::Kind::restart && e.id == powerId)
                     edits.push_back (e);
