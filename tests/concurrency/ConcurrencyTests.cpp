@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <optional>
 #include <thread>
 
 namespace
@@ -106,15 +105,4 @@ TEST (Concurrency, AudioThreadAgainstEditorPowerAndState)
 
     EXPECT_GT (blocks.load(), 0);
     EXPECT_TRUE (finite.load());
-}
-
-int main (int argc, char** argv)
-{
-    testing::InitGoogleTest (&argc, argv);
-    std::optional<juce::ScopedJuceInitialiser_GUI> gui;
-
-    if (! testing::GTEST_FLAG (list_tests))
-        gui.emplace();
-
-    return RUN_ALL_TESTS();
 }
