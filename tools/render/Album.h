@@ -7,14 +7,14 @@
 namespace ondrel::render
 {
 
-/** Loudness of several tracks taken together, on one side (input or output). */
-struct AlbumSide
+/** Loudness of several tracks taken together, on one side (input or output):
+    integrated loudness and range gated over all tracks as one programme, the
+    highest of the tracks' peaks, and the spread between the loudest and the
+    quietest track (silent tracks left out).
+*/
+struct AlbumSide : LoudnessSummary
 {
-    double integratedLufs = -HUGE_VAL; // gated over all tracks as one programme
-    double loudnessRangeLu = 0.0;
-    double samplePeakDbfs = -HUGE_VAL; // the highest of the tracks
-    double truePeakDbtp = -HUGE_VAL;
-    double spreadLu = 0.0; // loudest minus quietest track (silent tracks left out)
+    double spreadLu = 0.0;
 };
 
 struct AlbumSummary

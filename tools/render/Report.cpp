@@ -28,13 +28,15 @@ namespace
         return juce::JSON::toString (juce::var (text));
     }
 
-    juce::String loudnessObject (const LoudnessSummary& s, const juce::String& indent)
+    /** The summary as a JSON object; `extra` adds fields of its own ("name": value lines). */
+    juce::String loudnessObject (const LoudnessSummary& s, const juce::String& indent, const juce::String& extra = {})
     {
         return "{\n"
              + indent + "  \"integratedLufs\": " + jsonNumber (s.integratedLufs) + ",\n"
              + indent + "  \"loudnessRangeLu\": " + jsonNumber (s.loudnessRangeLu) + ",\n"
              + indent + "  \"samplePeakDbfs\": " + jsonNumber (s.samplePeakDbfs) + ",\n"
-             + indent + "  \"truePeakDbtp\": " + jsonNumber (s.truePeakDbtp) + "\n"
+             + indent + "  \"truePeakDbtp\": " + jsonNumber (s.truePeakDbtp)
+             + (extra.isEmpty() ? juce::String() : ",\n" + indent + "  " + extra) + "\n"
              + indent + "}";
     }
 
@@ -114,13 +116,25 @@ namespace
 
     juce::String jsonAlbumSide (const AlbumSide& a, const juce::String& in)
     {
-        return "{\n"
-             + in + "  \"integratedLufs\": " + jsonNumber (a.integratedLufs) + ",\n"
-             + in + "  \"loudnessRangeLu\": " + jsonNumber (a.loudnessRangeLu) + ",\n"
-             + in + "  \"samplePeakDbfs\": " + jsonNumber (a.samplePeakDbfs) + ",\n"
-             + in + "  \"truePeakDbtp\": " + jsonNumber (a.truePeakDbtp) + ",\n"
-             + in + "  \"spreadLu\": " + jsonNumber (a.spreadLu) + "\n"
-             + in + "}";
+        return loudnessObject (a, in, "\"spreadLu\": " + jsonNumber (a.spreadLu));
+    }
+
+    /** One line of the text table: a label, then the input and output values with their unit. */
+    void textRow (juce::String& s, const juce::String& label, double in, double out, const juce::String& unit)
+    {
+        s << "  " << label.paddedRight (' ', 18)
+          << column (formatDecibels (in), 8) << " " << unit.paddedRight (' ', 5)
+          << column (formatDecibels (out), 8) << " " << unit << "\n";
+    }
+
+    /** The table's heading and its four loudness lines, input against output. */
+    void textLoudnessRows (juce::String& s, const LoudnessSummary& in, const LoudnessSummary& out)
+    {
+        s << "  " << juce::String().paddedRight (' ', 18) << column ("input", 8) << "      " << column ("output", 8) << "\n";
+        textRow (s, "integrated", in.integratedLufs, out.integratedLufs, "LUFS");
+        textRow (s, "loudness range", in.loudnessRangeLu, out.loudnessRangeLu, "LU");
+        textRow (s, "sample peak", in.samplePeakDbfs, out.samplePeakDbfs, "dBFS");
+        textRow (s, "true peak", in.truePeakDbtp, out.truePeakDbtp, "dBTP");
     }
 } // namespace
 
@@ -151,17 +165,7 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
       << ", " << juce::String (seconds, 1) << " s, power " << (r.powerOn ? "on" : "off")
       << ", block " << r.blockSize << ", latency " << r.latencySamples << " samples (removed)\n\n";
 
-    auto row = [&s] (const juce::String& label, double in, double out, const juce::String& unit) {
-        s << "  " << label.paddedRight (' ', 18)
-          << column (formatDecibels (in), 8) << " " << unit.paddedRight (' ', 5)
-          << column (formatDecibels (out), 8) << " " << unit << "\n";
-    };
-
-    s << "  " << juce::String().paddedRight (' ', 18) << column ("input", 8) << "      " << column ("output", 8) << "\n";
-    row ("integrated", r.input.integratedLufs, r.output.integratedLufs, "LUFS");
-    row ("loudness range", r.input.loudnessRangeLu, r.output.loudnessRangeLu, "LU");
-    row ("sample peak", r.input.samplePeakDbfs, r.output.samplePeakDbfs, "dBFS");
-    row ("true peak", r.input.truePeakDbtp, r.output.truePeakDbtp, "dBTP");
+    textLoudnessRows (s, r.input, r.output);
     s << "\n"
       << "  leveler gain at end      " << formatDecibels (r.levelerGainDb, true) << " dB\n"
       << "  deepest limiter action   " << formatDecibels (r.maxLimiterReductionDb) << " dB of gain reduction\n";
@@ -187,18 +191,8 @@ juce::String formatTextAlbum (const AlbumSummary& a, const std::vector<Streaming
     juce::String s;
     s << "ondrel-render: album of " << a.numTracks << (a.numTracks == 1 ? " track" : " tracks") << "\n\n";
 
-    auto row = [&s] (const juce::String& label, double in, double out, const juce::String& unit) {
-        s << "  " << label.paddedRight (' ', 18)
-          << column (formatDecibels (in), 8) << " " << unit.paddedRight (' ', 5)
-          << column (formatDecibels (out), 8) << " " << unit << "\n";
-    };
-
-    s << "  " << juce::String().paddedRight (' ', 18) << column ("input", 8) << "      " << column ("output", 8) << "\n";
-    row ("integrated", a.input.integratedLufs, a.output.integratedLufs, "LUFS");
-    row ("loudness range", a.input.loudnessRangeLu, a.output.loudnessRangeLu, "LU");
-    row ("sample peak", a.input.samplePeakDbfs, a.output.samplePeakDbfs, "dBFS");
-    row ("true peak", a.input.truePeakDbtp, a.output.truePeakDbtp, "dBTP");
-    row ("track spread", a.input.spreadLu, a.output.spreadLu, "LU");
+    textLoudnessRows (s, a.input, a.output);
+    textRow (s, "track spread", a.input.spreadLu, a.output.spreadLu, "LU");
     s << "\n"
       << streamingTable (a.input.integratedLufs, a.output.integratedLufs, services);
     return s;
