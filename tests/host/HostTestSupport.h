@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <string>
 
 namespace ondrel::test
 {
@@ -60,6 +61,26 @@ inline std::vector<std::uint8_t> stateWithPower (const host::PluginInstance& plu
         state[4] = on ? 1 : 0;
 
     return state;
+}
+
+/** The chunk followed by the framework's private-data section as it writes it (a zero
+    size field, the private bytes, their size and the identifier), with the size field
+    claiming `claimedSize` bytes. */
+inline std::vector<std::uint8_t> withPrivateTrailer (std::vector<std::uint8_t> chunk, const std::vector<std::uint8_t>& privateBytes, std::uint64_t claimedSize)
+{
+    const auto appendSize = [&chunk] (std::uint64_t size) {
+        for (int i = 0; i < 8; ++i)
+            chunk.push_back (static_cast<std::uint8_t> (size >> (8 * i)));
+    };
+
+    appendSize (0);
+    chunk.insert (chunk.end(), privateBytes.begin(), privateBytes.end());
+    appendSize (claimedSize);
+
+    for (const auto c : std::string ("JUCEPrivateData"))
+        chunk.push_back (static_cast<std::uint8_t> (c));
+
+    return chunk;
 }
 
 //==============================================================================
