@@ -9,6 +9,9 @@
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/ui/ui.h>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -101,7 +104,9 @@ TEST (Lv2Discovery, TheBuildFolderHoldsThePlugInWithItsIdentity)
     lilv_node_free (name);
     lilv_node_free (author);
 
-    EXPECT_EQ (text (lilv_plugin_class_get_uri (lilv_plugin_get_class (plugin))), LV2_CORE__Plugin);
+    // filed with the limiters (this world holds our bundle only, without the class tree of
+    // the LV2 core that hosts load, so the type is asked for directly)
+    EXPECT_TRUE (lilv_world_ask (world.get(), lilv_plugin_get_uri (plugin), world.uri (LILV_NS_RDF "type"), world.uri (LV2_CORE__LimiterPlugin)));
 
     auto* release = lilv_world_get (world.get(), lilv_plugin_get_uri (plugin), world.uri (std::string (doapNs) + "release"), nullptr);
     EXPECT_EQ (objectOf (release, std::string (doapNs) + "revision"), "3.0.0");
@@ -253,6 +258,76 @@ TEST (Lv2Hosts, RunsTheSameWithTheEventPortsLeftUnconnected)
         EXPECT_EQ (instance->runBlocks (input, 1024), expected);
         EXPECT_EQ (instance->getLatencyPortValue(), 100.0f);
     }
+}
+
+//==============================================================================
+/** Runs a programme, then deactivates and activates the instance as a host does
+    between two exports. */
+static void runAndReactivate (Instance& instance, double sampleRate)
+{
+    instance.runBlocks (hotProgramme (sampleRate, static_cast<int> (3 * sampleRate), 21), 1024);
+    lilv_instance_deactivate (instance.get());
+    lilv_instance_activate (instance.get());
+}
+
+TEST (Lv2Activation, WithThePowerOffAReactivatedInstanceStartsLikeAFreshOne)
+{
+    auto used = makeInstance();
+    ASSERT_NE (used, nullptr);
+    used->setParameter (powerUri, 0.0f);
+    used->run (silence (64));
+    auto* offState = used->saveState();
+    runAndReactivate (*used, 48000.0);
+
+    // a fresh instance restored to power off before it is activated, as a host loads a session
+    auto fresh = makeInstance();
+    ASSERT_NE (fresh, nullptr);
+    lilv_instance_deactivate (fresh->get());
+    fresh->restoreState (offState);
+    lilv_state_free (offState);
+    lilv_instance_activate (fresh->get());
+
+    const auto input = hotProgramme (48000.0, 24000, 22);
+    const auto output = used->runBlocks (input, 1024);
+    EXPECT_EQ (output, fresh->runBlocks (input, 1024));
+
+    // and that is the input delayed by the latency behind silence
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_TRUE (std::all_of (output[ch].begin(), output[ch].begin() + 100, [] (float x) { return x == 0.0f; }));
+        EXPECT_TRUE (std::equal (output[ch].begin() + 100, output[ch].end(), input[ch].begin()));
+    }
+}
+
+TEST (Lv2Activation, WithThePowerOnAReactivatedInstanceDiffersFromAFreshOneByTheDitherOnly)
+{
+    // Above 50 kHz there is no noise shaping: two runs whose dither differs give
+    // outputs at most two 24-bit steps apart, from the first sample on.
+    constexpr auto sampleRate = 96000.0;
+    constexpr auto twoSteps = 2.0f / 8388608.0f;
+
+    auto used = makeInstance (sampleRate);
+    ASSERT_NE (used, nullptr);
+    runAndReactivate (*used, sampleRate);
+    auto fresh = makeInstance (sampleRate);
+    ASSERT_NE (fresh, nullptr);
+
+    const auto input = hotProgramme (sampleRate, static_cast<int> (2 * sampleRate), 23);
+    const auto output = used->runBlocks (input, 1024);
+    const auto expected = fresh->runBlocks (input, 1024);
+    auto differing = 0;
+
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        for (std::size_t n = 0; n < input[ch].size(); ++n)
+        {
+            ASSERT_LE (std::abs (output[ch][n] - expected[ch][n]), twoSteps) << "channel " << ch << ", sample " << n;
+            differing += output[ch][n] != expected[ch][n] ? 1 : 0;
+        }
+    }
+
+    // the dither generator runs on, as after a VST3 re-activation
+    EXPECT_GT (differing, 0);
 }
 
 //==============================================================================
