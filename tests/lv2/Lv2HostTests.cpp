@@ -45,11 +45,6 @@ std::unique_ptr<Instance> makeInstance (double sampleRate = 48000.0)
     return instance->isValid() ? std::move (instance) : nullptr;
 }
 
-Channels silence (int length)
-{
-    return Channels (2, std::vector<float> (static_cast<std::size_t> (length)));
-}
-
 /** The plug-in's state in the Turtle a host writes into its session. */
 std::string stateAsTurtle (LilvState* state)
 {
@@ -222,7 +217,7 @@ TEST (Lv2Latency, ThePortReportsTheLatencyAfterActivation)
         SCOPED_TRACE (rate);
         auto instance = makeInstance (rate);
         ASSERT_NE (instance, nullptr);
-        instance->run (silence (256));
+        instance->run (silence (2, 256));
         EXPECT_EQ (instance->getLatencyPortValue(), expected);
     }
 }
@@ -275,7 +270,7 @@ TEST (Lv2Activation, WithThePowerOffAReactivatedInstanceStartsLikeAFreshOne)
     auto used = makeInstance();
     ASSERT_NE (used, nullptr);
     used->setParameter (powerUri, 0.0f);
-    used->run (silence (64));
+    used->run (silence (2, 64));
     auto* offState = used->saveState();
     runAndReactivate (*used, 48000.0);
 
@@ -338,7 +333,7 @@ TEST (Lv2State, ThePowerSwitchIsSavedAndRestored)
     EXPECT_EQ (savedPower (*source), true);
 
     source->setParameter (powerUri, 0.0f);
-    source->run (silence (64));
+    source->run (silence (2, 64));
     ASSERT_EQ (savedPower (*source), false);
 
     // Through the session file's Turtle and back, as a host reopening a project.
@@ -354,12 +349,12 @@ TEST (Lv2State, ThePowerSwitchIsSavedAndRestored)
     lilv_state_free (reloaded);
 
     EXPECT_EQ (savedPower (*target), false);
-    target->run (silence (64));
+    target->run (silence (2, 64));
     EXPECT_EQ (target->getReportedParameters().count (powerUri), 1u) << "the host was not told of the restored value";
     EXPECT_EQ (target->getReportedParameters().at (powerUri), 0.0f);
 
     // Once the switch has faded over, the output is the input delayed by the latency.
-    target->runBlocks (silence (2400), 480);
+    target->runBlocks (silence (2, 2400), 480);
     const auto input = hotProgramme (48000.0, 4800, 9);
     const auto output = target->runBlocks (input, 480);
 
@@ -388,7 +383,7 @@ TEST (Lv2State, ABrokenStateIsIgnored)
         auto instance = makeInstance();
         ASSERT_NE (instance, nullptr);
         instance->setParameter (powerUri, 0.0f);
-        instance->run (silence (64));
+        instance->run (silence (2, 64));
 
         auto* good = instance->saveState();
         auto turtle = stateAsTurtle (good);
