@@ -52,8 +52,6 @@ void OndrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     block.gainDbAtStart = leveler.gainDb;
     block.numSamples = numSamples;
 
-    limiter.beginBlock();
-
     // The chain is feed-forward within an instant, so each stage may run over a
     // whole chunk before the next one starts: same results, far better pipelining.
     for (auto start = 0; start < numSamples; start += chunkSize)

@@ -1,6 +1,17 @@
 #include "OndrelProcessor.h"
 #include "editor/OndrelEditor.h"
 
+#include <utility>
+
+namespace
+{
+thread_local OndrelProcessor::CreationWatch* currentWatch = nullptr;
+} // namespace
+
+OndrelProcessor::CreationWatch::CreationWatch() : previous (std::exchange (currentWatch, this)) {}
+
+OndrelProcessor::CreationWatch::~CreationWatch() { currentWatch = previous; }
+
 OndrelProcessor::OndrelProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -8,6 +19,9 @@ OndrelProcessor::OndrelProcessor()
 {
     powerParam = new juce::AudioParameterBool (juce::ParameterID { "on", 0 }, "On", true);
     addParameter (powerParam);
+
+    if (currentWatch != nullptr)
+        currentWatch->processor = this;
 }
 
 OndrelProcessor::~OndrelProcessor() = default;

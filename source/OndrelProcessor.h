@@ -46,6 +46,26 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** While one exists, it notes the processor made on its thread: a format entry in
+        front of the framework's finds there the processor behind the instance that
+        the framework has just made. */
+    class CreationWatch
+    {
+    public:
+        CreationWatch();
+        ~CreationWatch();
+
+        OndrelProcessor* created() const noexcept { return processor; }
+
+    private:
+        friend class OndrelProcessor;
+
+        CreationWatch* const previous;
+        OndrelProcessor* processor = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (CreationWatch)
+    };
+
     /** True when the power parameter is at 0.5 or above. */
     bool isPowerOn() const noexcept { return powerParam->get(); }
 

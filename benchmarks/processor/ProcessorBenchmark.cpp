@@ -1,56 +1,33 @@
 // processBlock on stereo programme material, 512-sample blocks.
 // Reports ns per stereo frame and the real-time factor on one core.
 
-#include "OndrelProcessor.h"
+#include "ProcessorDriver.h"
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 namespace
 {
-juce::AudioBuffer<float> makeProgramme (double fs, int length)
-{
-    juce::AudioBuffer<float> programme (2, length);
-    std::mt19937 rng (3);
-    std::normal_distribution<float> noise (0.0f, 0.05f);
-
-    for (auto ch = 0; ch < 2; ++ch)
-    {
-        for (auto n = 0; n < length; ++n)
-        {
-            const auto t = n / fs;
-            const auto envelope = 0.6 + 0.4 * std::sin (6.283185307179586 * 0.5 * t);
-            const auto tone = std::sin (6.283185307179586 * 55.0 * t) + 0.5 * std::sin (6.283185307179586 * (330.0 + ch) * t);
-            programme.setSample (ch, n, static_cast<float> (0.6 * envelope * tone) + noise (rng));
-        }
-    }
-
-    return programme;
-}
-
 void processBlock (benchmark::State& state)
 {
     const auto fs = static_cast<double> (state.range (0));
     constexpr auto blockSize = 512;
 
-    OndrelProcessor processor;
-    processor.prepareToPlay (fs, blockSize);
+    ondrel::test::ProcessorDriver driver (fs, true, 2, blockSize);
 
-    const auto programme = makeProgramme (fs, static_cast<int> (fs) * 4);
+    const auto length = static_cast<int> (fs) * 4;
+    const auto programme = ondrel::test::programme (2, length, 0.6f, 3, fs);
     juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     auto position = 0;
 
     for (auto _ : state)
     {
-        if (position + blockSize > programme.getNumSamples())
+        if (position + blockSize > length)
             position = 0;
 
         for (auto ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, programme, ch, position, blockSize);
+            block.copyFrom (ch, 0, programme[static_cast<std::size_t> (ch)].data() + position, blockSize);
 
-        processor.processBlock (block, midi);
+        driver.processInPlace (block);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         position += blockSize;
     }

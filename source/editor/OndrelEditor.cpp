@@ -18,11 +18,8 @@ const juce::Colour OndrelEditor::kLampLbl { 0xff7be08a };
 
 namespace
 {
-/** Turns the hue of every visible pixel; fully transparent pixels stay as they are.
-    The second amount, a saturation factor, is part of the routine's signature but
-    always 1 and not applied: only the hue turns.
-*/
-juce::Image recolourLamp (const juce::Image& source, float hueRotation, float /*saturationFactor*/)
+/** Turns the hue of every visible pixel; fully transparent pixels stay as they are. */
+juce::Image recolourLamp (const juce::Image& source, float hueRotation)
 {
     if (! source.isValid())
         return {};
@@ -180,8 +177,8 @@ OndrelEditor::OndrelEditor (OndrelProcessor& p, const Resources& resources)
     {
         const auto lampOnSource = imageFrom (resources.lampOn);
         const auto lampGlowSource = imageFrom (resources.lampGlow);
-        lampOnImage = recolourLamp (lampOnSource, kHueTurn, 1.0f);
-        lampGlowImage = recolourLamp (lampGlowSource, kHueTurn, 1.0f);
+        lampOnImage = recolourLamp (lampOnSource, kHueTurn);
+        lampGlowImage = recolourLamp (lampGlowSource, kHueTurn);
     }
 
     labelTypeface = loadLabelTypeface (resources.labelFont);

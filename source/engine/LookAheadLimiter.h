@@ -74,15 +74,6 @@ public:
 
     void prepare (double sampleRate);
 
-    /** Called once per block before the first instant. prepare() leaves the same
-        1/L here; it is worked out again per block (one division) so that a block
-        never depends on when it was last set.
-    */
-    void beginBlock() noexcept
-    {
-        inverseLength = 1.0f / static_cast<float> (lookAheadLength);
-    }
-
     /** Returns the smoothed gain of one instant from its true-peak estimate. */
     float computeGain (float estimate) noexcept
     {
@@ -156,7 +147,7 @@ public:
     std::vector<float> averageWindow;
     std::vector<float> delayLines[2];
     int delayLength = 0, delayPosition = 0;
-    float inverseLength = 1.0f;
+    float inverseLength = 1.0f; // 1/L in single precision, set with L by prepare()
 };
 
 } // namespace ondrel

@@ -1,10 +1,17 @@
-// The framework's LV2 client writes to its event output port in every run and
-// crashes when a host leaves that port unconnected, as PipeWire's filter-chain
-// does. This thin layer in front of the framework's descriptor hands the plug-in
-// spare event buffers for the event ports that the host has not connected; all
-// else passes through, and the instance handle stays the framework's own (the UI
+// A thin layer in front of the framework's LV2 descriptor, for two faults of the
+// framework's client:
+// - it writes to its event output port in every run and crashes when a host leaves
+//   that port unconnected, as PipeWire's filter-chain does: the plug-in gets spare
+//   event buffers for the event ports that the host has not connected;
+// - it prepares the processor once, at instantiation, and leaves activate empty, so
+//   a re-activated plug-in would go on from where it stopped: activate prepares the
+//   processor afresh, as the VST3 wrapper does on every activation, and deactivate
+//   releases its resources, as there.
+// All else passes through, and the instance handle stays the framework's own (the UI
 // and the state interface rely on it). The framework's entry point is renamed at
 // compile time (lv2_descriptor=juceLv2Descriptor) and ours is exported instead.
+
+#include "OndrelProcessor.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -31,13 +38,14 @@ constexpr uint32_t eventOutPort = 5;
 // Room for the framework's own minimum size of the output port.
 constexpr std::size_t spareOutputWords = 1280;
 
-/** Spare event buffers for one instance. Records are kept in a list that only
+/** What we keep for one instance: its processor and spare event buffers. Records are kept in a list that only
     grows: a record freed by cleanup is reused by the next instance, so the
     audio thread's lookup never meets freed memory and takes no lock. */
-struct Spare
+struct InstanceRecord
 {
     std::atomic<LV2_Handle> owner { nullptr };
-    Spare* next = nullptr;
+    InstanceRecord* next = nullptr;
+    juce::AudioProcessor* processor = nullptr;
     bool inputConnected = false;
     bool outputConnected = false;
     LV2_URID sequenceType = 0;
@@ -47,58 +55,58 @@ struct Spare
 };
 
 /** The records' list; freed when the module is unloaded, after every instance. */
-struct SpareList
+struct RecordList
 {
-    std::atomic<Spare*> head { nullptr };
+    std::atomic<InstanceRecord*> head { nullptr };
 
-    ~SpareList()
+    ~RecordList()
     {
-        for (auto* spare = head.load(); spare != nullptr;)
-            delete std::exchange (spare, spare->next);
+        for (auto* record = head.load(); record != nullptr;)
+            delete std::exchange (record, record->next);
     }
 };
 
-SpareList spareList;
-auto& spares = spareList.head;
+RecordList recordList;
+auto& records = recordList.head;
 
 const LV2_Descriptor& framework()
 {
     return *juceLv2Descriptor (0);
 }
 
-Spare* findSpare (LV2_Handle instance) noexcept
+InstanceRecord* findRecord (LV2_Handle instance) noexcept
 {
-    for (auto* spare = spares.load (std::memory_order_acquire); spare != nullptr; spare = spare->next)
-        if (spare->owner.load (std::memory_order_acquire) == instance)
-            return spare;
+    for (auto* record = records.load (std::memory_order_acquire); record != nullptr; record = record->next)
+        if (record->owner.load (std::memory_order_acquire) == instance)
+            return record;
 
     return nullptr;
 }
 
 /** A free record taken for the instance, or a new one added to the list. */
-Spare* claimSpare (LV2_Handle instance)
+InstanceRecord* claimRecord (LV2_Handle instance)
 {
-    for (auto* spare = spares.load (std::memory_order_acquire); spare != nullptr; spare = spare->next)
+    for (auto* record = records.load (std::memory_order_acquire); record != nullptr; record = record->next)
     {
         LV2_Handle expected = nullptr;
 
-        if (spare->owner.compare_exchange_strong (expected, instance))
-            return spare;
+        if (record->owner.compare_exchange_strong (expected, instance))
+            return record;
     }
 
-    auto* spare = new (std::nothrow) Spare();
+    auto* record = new (std::nothrow) InstanceRecord();
 
-    if (spare == nullptr)
+    if (record == nullptr)
         return nullptr;
 
-    spare->owner.store (instance, std::memory_order_relaxed);
-    spare->next = spares.load (std::memory_order_relaxed);
+    record->owner.store (instance, std::memory_order_relaxed);
+    record->next = records.load (std::memory_order_relaxed);
 
-    while (! spares.compare_exchange_weak (spare->next, spare, std::memory_order_release, std::memory_order_relaxed))
+    while (! records.compare_exchange_weak (record->next, record, std::memory_order_release, std::memory_order_relaxed))
     {
     }
 
-    return spare;
+    return record;
 }
 
 LV2_URID mapUri (const LV2_Feature* const* features, const char* uri)
@@ -113,17 +121,19 @@ LV2_URID mapUri (const LV2_Feature* const* features, const char* uri)
 
 LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
 {
+    const OndrelProcessor::CreationWatch watch;
     const auto instance = framework().instantiate (&framework(), sampleRate, bundlePath, features);
 
     if (instance == nullptr)
         return nullptr;
 
-    if (auto* spare = claimSpare (instance))
+    if (auto* record = claimRecord (instance))
     {
-        spare->inputConnected = false;
-        spare->outputConnected = false;
-        spare->sequenceType = mapUri (features, LV2_ATOM__Sequence);
-        spare->chunkType = mapUri (features, LV2_ATOM__Chunk);
+        record->processor = watch.created();
+        record->inputConnected = false;
+        record->outputConnected = false;
+        record->sequenceType = mapUri (features, LV2_ATOM__Sequence);
+        record->chunkType = mapUri (features, LV2_ATOM__Chunk);
     }
 
     return instance;
@@ -131,38 +141,62 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
 
 void connectPort (LV2_Handle instance, uint32_t port, void* data)
 {
-    if (auto* spare = findSpare (instance))
+    if (auto* record = findRecord (instance))
     {
         if (port == eventInPort)
-            spare->inputConnected = data != nullptr;
+            record->inputConnected = data != nullptr;
         else if (port == eventOutPort)
-            spare->outputConnected = data != nullptr;
+            record->outputConnected = data != nullptr;
     }
 
     framework().connect_port (instance, port, data);
 }
 
+/** The processor prepared again with the rate and block size the framework gave it,
+    as the VST3 wrapper prepares it on every activation. */
+void activate (LV2_Handle instance)
+{
+    framework().activate (instance);
+
+    if (auto* record = findRecord (instance); record != nullptr && record->processor != nullptr)
+    {
+        auto& processor = *record->processor;
+        const auto sampleRate = processor.getSampleRate();
+        const auto blockSize = processor.getBlockSize();
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+}
+
+void deactivate (LV2_Handle instance)
+{
+    if (auto* record = findRecord (instance); record != nullptr && record->processor != nullptr)
+        record->processor->releaseResources();
+
+    framework().deactivate (instance);
+}
+
 void run (LV2_Handle instance, uint32_t numSamples)
 {
-    if (auto* spare = findSpare (instance))
+    if (auto* record = findRecord (instance))
     {
-        if (! spare->inputConnected)
+        if (! record->inputConnected)
         {
             // an empty sequence
-            auto* atom = reinterpret_cast<LV2_Atom*> (spare->input.data());
+            auto* atom = reinterpret_cast<LV2_Atom*> (record->input.data());
             atom->size = sizeof (LV2_Atom_Sequence_Body);
-            atom->type = spare->sequenceType;
-            spare->input[1] = 0;
-            framework().connect_port (instance, eventInPort, spare->input.data());
+            atom->type = record->sequenceType;
+            record->input[1] = 0;
+            framework().connect_port (instance, eventInPort, record->input.data());
         }
 
-        if (! spare->outputConnected)
+        if (! record->outputConnected)
         {
             // the whole buffer offered again, as a host does before each run
-            auto* atom = reinterpret_cast<LV2_Atom*> (spare->output.data());
-            atom->size = static_cast<uint32_t> (sizeof (spare->output) - sizeof (LV2_Atom));
-            atom->type = spare->chunkType;
-            framework().connect_port (instance, eventOutPort, spare->output.data());
+            auto* atom = reinterpret_cast<LV2_Atom*> (record->output.data());
+            atom->size = static_cast<uint32_t> (sizeof (record->output) - sizeof (LV2_Atom));
+            atom->type = record->chunkType;
+            framework().connect_port (instance, eventOutPort, record->output.data());
         }
     }
 
@@ -171,11 +205,11 @@ void run (LV2_Handle instance, uint32_t numSamples)
 
 void cleanup (LV2_Handle instance)
 {
-    auto* spare = findSpare (instance);
+    auto* record = findRecord (instance);
     framework().cleanup (instance);
 
-    if (spare != nullptr)
-        spare->owner.store (nullptr, std::memory_order_release);
+    if (record != nullptr)
+        record->owner.store (nullptr, std::memory_order_release);
 }
 
 } // namespace
@@ -189,9 +223,9 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         framework().URI,
         instantiate,
         connectPort,
-        framework().activate,
+        activate,
         run,
-        framework().deactivate,
+        deactivate,
         cleanup,
         framework().extension_data
     };

@@ -54,7 +54,6 @@ TEST (LookAheadLimiter, IdleSmoothedGain)
         LookAheadLimiter limiter;
         limiter.prepare (c.length * 500.0);
         ASSERT_EQ (limiter.lookAheadLength, c.length);
-        limiter.beginBlock();
 
         for (auto n = 0; n < 3 * c.length; ++n)
             ASSERT_EQ (limiter.computeGain (0.5f), c.gain) << "L = " << c.length << ", instant " << n;
@@ -67,7 +66,6 @@ TEST (LookAheadLimiter, LoneOverloadedSample)
     TruePeakEstimator estimator;
     limiter.prepare (48000.0);
     estimator.prepare();
-    limiter.beginBlock();
 
     const auto request = limiter.ceiling / 2.0f;
     std::vector<float> gains, outputs;
@@ -113,7 +111,6 @@ TEST (LookAheadLimiter, RequestAtTheCeilingIsNotLimited)
 {
     LookAheadLimiter limiter;
     limiter.prepare (48000.0);
-    limiter.beginBlock();
 
     for (auto n = 0; n < 500; ++n)
         EXPECT_EQ (limiter.computeGain (limiter.ceiling), 1.0f);
@@ -126,7 +123,6 @@ TEST (LookAheadLimiter, SustainedOverloadRecoversWithTheSlowRelease)
 {
     LookAheadLimiter limiter;
     limiter.prepare (48000.0);
-    limiter.beginBlock();
 
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> overload (1.5f, 3.0f);
@@ -151,7 +147,6 @@ TEST (LookAheadLimiter, MonoLeavesDelayLineOneAlone)
 {
     LookAheadLimiter limiter;
     limiter.prepare (48000.0);
-    limiter.beginBlock();
 
     for (auto n = 0; n < 50; ++n)
     {

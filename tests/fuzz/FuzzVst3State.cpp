@@ -1,5 +1,7 @@
 // The built VST3 module's component setState on arbitrary bytes, loaded with
-// dlopen as a host loads it, then one processed block.
+// dlopen as a host loads it, then one processed block. The bytes go in twice: once
+// through the component reached from its IAudioProcessor, as a host on the
+// processing side reaches it, and once as a host restores a project.
 
 #include "Vst3TestHost.h"
 
@@ -9,6 +11,22 @@
 #include <cstdlib>
 
 using namespace ondrel::host;
+
+static void setStateThroughProcessor (PluginInstance& plugin, const std::vector<std::uint8_t>& bytes)
+{
+    Steinberg::Vst::IComponent* component = nullptr;
+
+    if (plugin.getProcessor()->queryInterface (Steinberg::Vst::IComponent::iid, reinterpret_cast<void**> (&component)) != Steinberg::kResultOk
+        || component == nullptr)
+    {
+        std::fprintf (stderr, "broken: the processor does not lead to the component\n");
+        std::abort();
+    }
+
+    const auto stream = makeOwned<MemoryStream> (bytes);
+    component->setState (stream);
+    component->release();
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
@@ -25,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! plugin.isValid())
         std::abort();
 
-    plugin.setState (std::vector<std::uint8_t> (data, data + size));
+    const std::vector<std::uint8_t> bytes (data, data + size);
+    setStateThroughProcessor (plugin, bytes);
+    plugin.setState (bytes);
 
     constexpr int blockSize = 64;
     plugin.setupProcessing (48000.0, blockSize);

@@ -341,26 +341,6 @@ TEST_F (InstanceTest, PowerOffSurvivesStateRoundTripIntoFreshInstance)
         EXPECT_TRUE (std::equal (output[ch].begin() + 100, output[ch].end(), input[ch].begin()));
 }
 
-/** The chunk followed by the framework's private-data section as it writes it (a zero
-    size field, the private bytes, their size and the identifier), with the size field
-    claiming `claimedSize` bytes. */
-static Bytes withPrivateTrailer (Bytes chunk, const Bytes& privateBytes, std::uint64_t claimedSize)
-{
-    const auto appendSize = [&chunk] (std::uint64_t size) {
-        for (int i = 0; i < 8; ++i)
-            chunk.push_back (static_cast<std::uint8_t> (size >> (8 * i)));
-    };
-
-    appendSize (0);
-    chunk.insert (chunk.end(), privateBytes.begin(), privateBytes.end());
-    appendSize (claimedSize);
-
-    for (const auto c : std::string ("JUCEPrivateData"))
-        chunk.push_back (static_cast<std::uint8_t> (c));
-
-    return chunk;
-}
-
 TEST_F (InstanceTest, BrokenStatesChangeNothing)
 {
     const Bytes brokenStates[] = {

@@ -1,8 +1,9 @@
-// Shared pieces of the host tests: the loaded module, test signals and an
-// independent true-peak meter.
+// Shared pieces of the host tests: the loaded module, states and an independent
+// true-peak meter; the test signals are the shared family (TestSignals.h).
 
 #pragma once
 
+#include "TestSignals.h"
 #include "Vst3TestHost.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <random>
+#include <string>
 
 namespace ondrel::test
 {
-
-using host::Channels;
 
 constexpr Steinberg::Vst::ParamID powerId = 3551;
 constexpr Steinberg::Vst::ParamID bypassId = 1652125811;
@@ -62,87 +61,24 @@ inline std::vector<std::uint8_t> stateWithPower (const host::PluginInstance& plu
     return state;
 }
 
-//==============================================================================
-inline Channels whiteNoise (int numChannels, int length, float peak, unsigned seed)
+/** The chunk followed by the framework's private-data section as it writes it (a zero
+    size field, the private bytes, their size and the identifier), with the size field
+    claiming `claimedSize` bytes. */
+inline std::vector<std::uint8_t> withPrivateTrailer (std::vector<std::uint8_t> chunk, const std::vector<std::uint8_t>& privateBytes, std::uint64_t claimedSize)
 {
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    Channels signal (static_cast<std::size_t> (numChannels), std::vector<float> (static_cast<std::size_t> (length)));
-
-    for (auto& channel : signal)
-        for (auto& sample : channel)
-            sample = peak * uniform (random);
-
-    return signal;
-}
-
-/** Music-like material: a kick, a bass line and bright chords with harmonics, each note
-    with its own attack and decay, different per channel, scaled to the given peak. */
-inline Channels musicLike (int numChannels, int length, double sampleRate, float peak, unsigned seed)
-{
-    constexpr auto pi = 3.141592653589793;
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<double> unit (0.0, 1.0);
-    std::vector<std::vector<double>> mix (static_cast<std::size_t> (numChannels), std::vector<double> (static_cast<std::size_t> (length)));
-
-    const auto addNote = [&] (double startSeconds, double frequency, double amplitude, double decaySeconds, int partials) {
-        const auto start = static_cast<int> (startSeconds * sampleRate);
-        const auto attack = 0.004 * sampleRate;
-        const auto end = std::min (length, start + static_cast<int> (6.0 * decaySeconds * sampleRate));
-
-        for (std::size_t ch = 0; ch < mix.size(); ++ch)
-        {
-            const auto pan = 0.6 + 0.4 * unit (random);
-            const auto phase = 2.0 * pi * unit (random);
-
-            for (auto n = std::max (0, start); n < end; ++n)
-            {
-                const auto t = (n - start) / sampleRate;
-                const auto envelope = std::min (1.0, (n - start) / attack) * std::exp (-t / decaySeconds);
-                auto value = 0.0;
-
-                for (auto k = 1; k <= partials && k * frequency < 0.45 * sampleRate; ++k)
-                    value += std::sin (2.0 * pi * k * frequency * t + k * phase) / k;
-
-                mix[ch][static_cast<std::size_t> (n)] += amplitude * pan * envelope * value;
-            }
-        }
+    const auto appendSize = [&chunk] (std::uint64_t size) {
+        for (int i = 0; i < 8; ++i)
+            chunk.push_back (static_cast<std::uint8_t> (size >> (8 * i)));
     };
 
-    const auto seconds = length / sampleRate;
-    const double chordRoots[] = { 220.0, 261.63, 196.0, 246.94 };
+    appendSize (0);
+    chunk.insert (chunk.end(), privateBytes.begin(), privateBytes.end());
+    appendSize (claimedSize);
 
-    for (auto beat = 0; beat * 0.25 < seconds; ++beat)
-    {
-        const auto time = beat * 0.25;
+    for (const auto c : std::string ("JUCEPrivateData"))
+        chunk.push_back (static_cast<std::uint8_t> (c));
 
-        if (beat % 2 == 0)
-        {
-            addNote (time, 52.0, 1.0, 0.12, 2);                            // kick
-            addNote (time, chordRoots[(beat / 8) % 4] / 4.0, 0.6, 0.4, 6); // bass
-        }
-
-        const auto root = chordRoots[(beat / 8) % 4];
-
-        for (const auto ratio : { 1.0, 1.26, 1.5, 2.0 })
-            addNote (time + 0.01 * unit (random), root * ratio, 0.25, 0.3, 12); // chord
-
-        addNote (time, 3000.0 + 6000.0 * unit (random), 0.15, 0.03, 3); // hat
-    }
-
-    auto largest = 0.0;
-
-    for (const auto& channel : mix)
-        for (const auto sample : channel)
-            largest = std::max (largest, std::abs (sample));
-
-    Channels signal (static_cast<std::size_t> (numChannels), std::vector<float> (static_cast<std::size_t> (length)));
-
-    for (std::size_t ch = 0; ch < mix.size(); ++ch)
-        for (std::size_t n = 0; n < mix[ch].size(); ++n)
-            signal[ch][n] = static_cast<float> (peak * mix[ch][n] / largest);
-
-    return signal;
+    return chunk;
 }
 
 //==============================================================================

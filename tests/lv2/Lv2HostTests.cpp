@@ -9,6 +9,9 @@
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/ui/ui.h>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -40,11 +43,6 @@ std::unique_ptr<Instance> makeInstance (double sampleRate = 48000.0)
     auto instance = std::make_unique<Instance> (builtBundleWorld(), builtPlugin(), sampleRate, 1024);
     EXPECT_TRUE (instance->isValid()) << "the plug-in did not instantiate";
     return instance->isValid() ? std::move (instance) : nullptr;
-}
-
-Channels silence (int length)
-{
-    return Channels (2, std::vector<float> (static_cast<std::size_t> (length)));
 }
 
 /** The plug-in's state in the Turtle a host writes into its session. */
@@ -101,7 +99,9 @@ TEST (Lv2Discovery, TheBuildFolderHoldsThePlugInWithItsIdentity)
     lilv_node_free (name);
     lilv_node_free (author);
 
-    EXPECT_EQ (text (lilv_plugin_class_get_uri (lilv_plugin_get_class (plugin))), LV2_CORE__Plugin);
+    // filed with the limiters (this world holds our bundle only, without the class tree of
+    // the LV2 core that hosts load, so the type is asked for directly)
+    EXPECT_TRUE (lilv_world_ask (world.get(), lilv_plugin_get_uri (plugin), world.uri (LILV_NS_RDF "type"), world.uri (LV2_CORE__LimiterPlugin)));
 
     auto* release = lilv_world_get (world.get(), lilv_plugin_get_uri (plugin), world.uri (std::string (doapNs) + "release"), nullptr);
     EXPECT_EQ (objectOf (release, std::string (doapNs) + "revision"), "3.0.0");
@@ -217,7 +217,7 @@ TEST (Lv2Latency, ThePortReportsTheLatencyAfterActivation)
         SCOPED_TRACE (rate);
         auto instance = makeInstance (rate);
         ASSERT_NE (instance, nullptr);
-        instance->run (silence (256));
+        instance->run (silence (2, 256));
         EXPECT_EQ (instance->getLatencyPortValue(), expected);
     }
 }
@@ -256,6 +256,76 @@ TEST (Lv2Hosts, RunsTheSameWithTheEventPortsLeftUnconnected)
 }
 
 //==============================================================================
+/** Runs a programme, then deactivates and activates the instance as a host does
+    between two exports. */
+static void runAndReactivate (Instance& instance, double sampleRate)
+{
+    instance.runBlocks (hotProgramme (sampleRate, static_cast<int> (3 * sampleRate), 21), 1024);
+    lilv_instance_deactivate (instance.get());
+    lilv_instance_activate (instance.get());
+}
+
+TEST (Lv2Activation, WithThePowerOffAReactivatedInstanceStartsLikeAFreshOne)
+{
+    auto used = makeInstance();
+    ASSERT_NE (used, nullptr);
+    used->setParameter (powerUri, 0.0f);
+    used->run (silence (2, 64));
+    auto* offState = used->saveState();
+    runAndReactivate (*used, 48000.0);
+
+    // a fresh instance restored to power off before it is activated, as a host loads a session
+    auto fresh = makeInstance();
+    ASSERT_NE (fresh, nullptr);
+    lilv_instance_deactivate (fresh->get());
+    fresh->restoreState (offState);
+    lilv_state_free (offState);
+    lilv_instance_activate (fresh->get());
+
+    const auto input = hotProgramme (48000.0, 24000, 22);
+    const auto output = used->runBlocks (input, 1024);
+    EXPECT_EQ (output, fresh->runBlocks (input, 1024));
+
+    // and that is the input delayed by the latency behind silence
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_TRUE (std::all_of (output[ch].begin(), output[ch].begin() + 100, [] (float x) { return x == 0.0f; }));
+        EXPECT_TRUE (std::equal (output[ch].begin() + 100, output[ch].end(), input[ch].begin()));
+    }
+}
+
+TEST (Lv2Activation, WithThePowerOnAReactivatedInstanceDiffersFromAFreshOneByTheDitherOnly)
+{
+    // Above 50 kHz there is no noise shaping: two runs whose dither differs give
+    // outputs at most two 24-bit steps apart, from the first sample on.
+    constexpr auto sampleRate = 96000.0;
+    constexpr auto twoSteps = 2.0f / 8388608.0f;
+
+    auto used = makeInstance (sampleRate);
+    ASSERT_NE (used, nullptr);
+    runAndReactivate (*used, sampleRate);
+    auto fresh = makeInstance (sampleRate);
+    ASSERT_NE (fresh, nullptr);
+
+    const auto input = hotProgramme (sampleRate, static_cast<int> (2 * sampleRate), 23);
+    const auto output = used->runBlocks (input, 1024);
+    const auto expected = fresh->runBlocks (input, 1024);
+    auto differing = 0;
+
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        for (std::size_t n = 0; n < input[ch].size(); ++n)
+        {
+            ASSERT_LE (std::abs (output[ch][n] - expected[ch][n]), twoSteps) << "channel " << ch << ", sample " << n;
+            differing += output[ch][n] != expected[ch][n] ? 1 : 0;
+        }
+    }
+
+    // the dither generator runs on, as after a VST3 re-activation
+    EXPECT_GT (differing, 0);
+}
+
+//==============================================================================
 TEST (Lv2State, ThePowerSwitchIsSavedAndRestored)
 {
     auto source = makeInstance();
@@ -263,7 +333,7 @@ TEST (Lv2State, ThePowerSwitchIsSavedAndRestored)
     EXPECT_EQ (savedPower (*source), true);
 
     source->setParameter (powerUri, 0.0f);
-    source->run (silence (64));
+    source->run (silence (2, 64));
     ASSERT_EQ (savedPower (*source), false);
 
     // Through the session file's Turtle and back, as a host reopening a project.
@@ -279,12 +349,12 @@ TEST (Lv2State, ThePowerSwitchIsSavedAndRestored)
     lilv_state_free (reloaded);
 
     EXPECT_EQ (savedPower (*target), false);
-    target->run (silence (64));
+    target->run (silence (2, 64));
     EXPECT_EQ (target->getReportedParameters().count (powerUri), 1u) << "the host was not told of the restored value";
     EXPECT_EQ (target->getReportedParameters().at (powerUri), 0.0f);
 
     // Once the switch has faded over, the output is the input delayed by the latency.
-    target->runBlocks (silence (2400), 480);
+    target->runBlocks (silence (2, 2400), 480);
     const auto input = hotProgramme (48000.0, 4800, 9);
     const auto output = target->runBlocks (input, 480);
 
@@ -313,7 +383,7 @@ TEST (Lv2State, ABrokenStateIsIgnored)
         auto instance = makeInstance();
         ASSERT_NE (instance, nullptr);
         instance->setParameter (powerUri, 0.0f);
-        instance->run (silence (64));
+        instance->run (silence (2, 64));
 
         auto* good = instance->saveState();
         auto turtle = stateAsTurtle (good);

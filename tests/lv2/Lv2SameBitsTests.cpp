@@ -2,7 +2,7 @@
 // and block sizes, with the power on, off, and switched in the middle of a run.
 
 #include "Lv2TestSupport.h"
-#include "OndrelProcessor.h"
+#include "ProcessorDriver.h"
 
 using namespace ondrel::lv2test;
 
@@ -30,37 +30,16 @@ std::string describe (const Schedule& run)
     block size, the power value set before the block it arrives with. */
 Channels processorOutput (const Channels& input, const Schedule& run)
 {
-    OndrelProcessor processor;
-    processor.setRateAndBufferSizeDetails (run.sampleRate, maxBlockSize);
-    processor.prepareToPlay (run.sampleRate, maxBlockSize);
-
-    const auto length = static_cast<int> (input[0].size());
-    juce::AudioBuffer<float> stream (2, length);
-
-    for (auto ch = 0; ch < 2; ++ch)
-        stream.copyFrom (ch, 0, input[static_cast<std::size_t> (ch)].data(), length);
-
-    juce::MidiBuffer midi;
+    ondrel::test::ProcessorDriver driver (run.sampleRate, true, 2, maxBlockSize);
     auto power = run.powerAtStart;
 
-    for (auto start = 0, block = 0; start < length; start += run.blockSize, ++block)
-    {
+    return driver.process (input, run.blockSize, [&] (int block) {
         if (block == run.switchAtBlock)
             power = ! power;
 
-        if (power != processor.isPowerOn())
-            processor.powerParam->setValueNotifyingHost (power ? 1.0f : 0.0f);
-
-        juce::AudioBuffer<float> view (stream.getArrayOfWritePointers(), 2, start, std::min (run.blockSize, length - start));
-        processor.processBlock (view, midi);
-    }
-
-    Channels output;
-
-    for (auto ch = 0; ch < 2; ++ch)
-        output.emplace_back (stream.getReadPointer (ch), stream.getReadPointer (ch) + length);
-
-    return output;
+        if (power != driver.processor.isPowerOn())
+            driver.processor.powerParam->setValueNotifyingHost (power ? 1.0f : 0.0f);
+    });
 }
 
 Channels pluginOutput (const Channels& input, const Schedule& run)

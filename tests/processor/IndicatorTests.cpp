@@ -4,11 +4,6 @@
 
 namespace
 {
-std::vector<std::vector<float>> constant (int channels, int length, float value)
-{
-    return std::vector<std::vector<float>> (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (length), value));
-}
-
 struct Taken
 {
     bool sig, proc;
