@@ -264,8 +264,6 @@ namespace
                                      0x1.b839a252049c1p-104 };
     constexpr double twoOverPi = 0x1.45f306dc9c883p-1; // generated
 
-    constexpr double quarterPi = 0x1.921fb54442d18p-1;
-
     struct Reduced
     {
         DoubleDouble r; // x - quadrant * pi / 2, |r| <= pi / 4 (a hair more far out)
@@ -287,29 +285,126 @@ namespace
         return magnitude < 0x1p54 ? static_cast<int> (static_cast<std::int64_t> (k) & 3) : 0;
     }
 
-    /** a - k pi / 2 with the integer k nearest to a * 2 / pi. Exact to 2^-157 k for
-        |k| < 2^20 (|a| up to about 1.6e6); beyond that the reduction is repeated,
-        which keeps the result bounded but not accurate.
+    /** x - k pi / 2 with the integer k nearest to x * 2 / pi, for |x| < 2^20: exact to
+        2^-157 k, since k times each of the first three parts is exact.
     */
+    Reduced reduceByHalfPiNear (double x) noexcept
+    {
+        const auto k = nearestInteger (x * twoOverPi);
+
+        DoubleDouble r { x - k * halfPiParts[0], 0.0 }; // exact: the two are close
+        r = r + twoSum (-k * halfPiParts[1], -k * halfPiParts[2]);
+        r = r + -twoProduct (k, halfPiParts[3]);
+
+        return { r, quadrantOf (k) };
+    }
+
+    constexpr int chunkBits = 24;
+
+    /** Generated: 2 / pi in 24-bit chunks, the first just below the binary point:
+        enough bits for the largest doubles.
+    */
+    constexpr std::uint32_t twoOverPiChunks[] {
+        0xa2f983, 0x6e4e44, 0x1529fc, 0x2757d1, 0xf534dd, 0xc0db62, 0x95993c, 0x439041, 0xfe5163, 0xabdebb,
+        0xc561b7, 0x246e3a, 0x424dd2, 0xe00649, 0x2eea09, 0xd1921c, 0xfe1deb, 0x1cb129, 0xa73ee8, 0x8235f5,
+        0x2ebb44, 0x84e99c, 0x7026b4, 0x5f7e41, 0x3991d6, 0x398353, 0x39f49c, 0x845f8b, 0xbdf928, 0x3b1ff8,
+        0x97ffde, 0x05980f, 0xef2f11, 0x8b5a0a, 0x6d1f6d, 0x367ecf, 0x27cb09, 0xb74f46, 0x3f669e, 0x5fea2d,
+        0x7527ba, 0xc7ebe5, 0xf17b3d, 0x0739f7, 0x8a5292, 0xea6bfb, 0x5fb11f, 0x8d5d08, 0x560330, 0x46fc7b
+    };
+
+    /** x - k pi / 2 for 2^20 <= |x| < infinity (Payne and Hanek's method): x = m 2^e
+        with an integer m, and x * 2 / pi modulo 4 is m times the few chunks of 2 / pi
+        whose bits land near the binary point, worked out exactly in integers.
+    */
+    Reduced reduceByHalfPiFar (double x) noexcept
+    {
+        constexpr int chunksUsed = 10; // 240 bits: over 160 correct bits after the point
+
+        const auto bits = bitsOf (x);
+        const auto e = static_cast<int> ((bits >> 52) & 0x7ff) - 1075;
+        const auto m = (bits & 0xfffffffffffff) | (std::uint64_t { 1 } << 52);
+
+        // chunks before the first one are worth multiples of 4 once multiplied by m 2^e;
+        // for small e the first ones lie above the binary point and count as zero
+        const auto first = (e - 2 + 2 * chunkBits) / chunkBits - 2; // rounded down: e >= -32 here
+        const auto chunk = [first] (int j) -> std::uint64_t { return first + j >= 0 ? twoOverPiChunks[first + j] : 0; };
+
+        // digits[i] holds base-2^24 digit i of m times chunks [first, first + chunksUsed),
+        // most significant first; digits[0] is the one above the chunks' top
+        std::uint64_t digits[chunksUsed + 1] {};
+        const auto mHigh = m >> 26, mLow = m & 0x3ffffff;
+
+        for (auto j = 0; j < chunksUsed; ++j)
+        {
+            const auto c = chunk (j);
+            digits[j + 1] += mLow * c;
+            digits[j] += (mHigh * c) << 2; // mHigh is worth 2^26 = 4 digits' units of 2^24
+        }
+
+        for (auto i = chunksUsed; i > 0; --i)
+        {
+            digits[i - 1] += digits[i] >> chunkBits;
+            digits[i] &= 0xffffff;
+        }
+
+        // the binary point lies fractionBits above the product's lowest bit
+        const auto fractionBits = chunkBits * (first + chunksUsed) - e;
+        const auto digitOf = [] (int bitIndex) { return chunksUsed - bitIndex / chunkBits; };
+        const auto bitAt = [&digits, &digitOf] (int bitIndex) { return static_cast<int> ((digits[digitOf (bitIndex)] >> (bitIndex % chunkBits)) & 1); };
+
+        auto quadrant = bitAt (fractionBits) + 2 * bitAt (fractionBits + 1);
+
+        // keep only the fraction; from a half on, take it as fraction - 1 (negated)
+        const auto pointDigit = digitOf (fractionBits);
+        const auto bitsBelowPoint = fractionBits % chunkBits;
+
+        for (auto i = 0; i < pointDigit; ++i)
+            digits[i] = 0;
+
+        digits[pointDigit] &= (std::uint64_t { 1 } << bitsBelowPoint) - 1;
+
+        const auto negative = bitAt (fractionBits - 1) == 1;
+
+        if (negative)
+        {
+            quadrant = (quadrant + 1) & 3;
+            std::uint64_t borrow = 0;
+
+            for (auto i = chunksUsed; i >= pointDigit; --i) // 2^fractionBits - fraction
+            {
+                const auto d = std::uint64_t { 0 } - digits[i] - borrow;
+                digits[i] = d & 0xffffff;
+                borrow = (d >> chunkBits) != 0 ? 1 : 0;
+            }
+
+            digits[pointDigit] &= (std::uint64_t { 1 } << bitsBelowPoint) - 1;
+        }
+
+        DoubleDouble fraction { 0.0, 0.0 };
+
+        for (auto i = pointDigit; i <= chunksUsed; ++i) // each digit times its power of 2, exactly
+        {
+            const auto weight = chunkBits * (chunksUsed - i) - fractionBits;
+            const auto scale = doubleFromBits (static_cast<std::uint64_t> (1023 + weight) << 52);
+            fraction = fraction + DoubleDouble { static_cast<double> (digits[i]) * scale, 0.0 };
+        }
+
+        constexpr DoubleDouble halfPi { 0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54 };
+        auto r = fraction * halfPi;
+
+        if (negative)
+            r = -r;
+
+        if (x < 0.0)
+            return { -r, (4 - quadrant) & 3 };
+
+        return { r, quadrant };
+    }
+
     Reduced reduceByHalfPi (double x) noexcept
     {
-        DoubleDouble r { x, 0.0 };
-        auto quadrant = 0;
-
-        while (true)
-        {
-            const auto k = nearestInteger (r.hi * twoOverPi);
-            quadrant = (quadrant + quadrantOf (k)) & 3;
-
-            r = r + -twoProduct (k, halfPiParts[0]);
-            r = r + -(twoProduct (k, halfPiParts[1]) + twoProduct (k, halfPiParts[2]));
-            r = r + -twoProduct (k, halfPiParts[3]);
-
-            const auto magnitude = r.hi < 0.0 ? -r.hi : r.hi;
-
-            if (magnitude <= quarterPi * 1.0001 || r.hi != r.hi)
-                return { r, quadrant };
-        }
+        const auto magnitude = x < 0.0 ? -x : x;
+        return magnitude < 0x1p20 ? reduceByHalfPiNear (x) : reduceByHalfPiFar (x);
     }
 
     //==============================================================================
