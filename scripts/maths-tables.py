@@ -56,6 +56,13 @@ def constants():
     two_over_pi = 2 / mpmath.pi
     out["twoOverPiChunks"] = ["0x%06x" % (int(mpmath.floor(two_over_pi * mpmath.mpf(2) ** (24 * (j + 1)))) % (1 << 24))
                               for j in range(50)]
+    # 1 / n! as double-double pairs (nearest double, then the nearest double to the rest)
+    pairs = []
+    for n in range(29):
+        v = 1 / mpmath.factorial(n)
+        hi = float(v)
+        pairs.append("{ %s, %s }" % (hi.hex(), float(v - mpmath.mpf(hi)).hex()))
+    out["inverseFactorials"] = pairs
     out["inverseLn10"] = "0x%08x" % float_bits(nearest_float(1 / mpmath.log(10)))
     return out
 

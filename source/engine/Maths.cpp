@@ -223,36 +223,72 @@ namespace
     /** The double nearest to hi + lo. */
     double rounded (DoubleDouble a) noexcept { return a.hi + a.lo; }
 
-    /** Sum over n of a^n / n! from n = 1, for |a| below about 0.8, to 2^-104 relative. */
-    DoubleDouble expMinusOneSeries (DoubleDouble a, int terms) noexcept
+    /** Generated: 1 / n! for n = 0 to 28, each as the nearest double and the nearest
+        double to the rest.
+    */
+    constexpr DoubleDouble inverseFactorials[] {
+        { 0x1.0000000000000p+0, 0x0.0p+0 },
+        { 0x1.0000000000000p+0, 0x0.0p+0 },
+        { 0x1.0000000000000p-1, 0x0.0p+0 },
+        { 0x1.5555555555555p-3, 0x1.5555555555555p-57 },
+        { 0x1.5555555555555p-5, 0x1.5555555555555p-59 },
+        { 0x1.1111111111111p-7, 0x1.1111111111111p-63 },
+        { 0x1.6c16c16c16c17p-10, -0x1.f49f49f49f49fp-65 },
+        { 0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-73 },
+        { 0x1.a01a01a01a01ap-16, 0x1.a01a01a01a01ap-76 },
+        { 0x1.71de3a556c734p-19, -0x1.c154f8ddc6c00p-73 },
+        { 0x1.27e4fb7789f5cp-22, 0x1.cbbc05b4fa99ap-76 },
+        { 0x1.ae64567f544e4p-26, -0x1.c062e06d1f209p-80 },
+        { 0x1.1eed8eff8d898p-29, -0x1.2aec959e14c06p-83 },
+        { 0x1.6124613a86d09p-33, 0x1.f28e0cc748ebep-87 },
+        { 0x1.93974a8c07c9dp-37, 0x1.05d6f8a2efd1fp-92 },
+        { 0x1.ae7f3e733b81fp-41, 0x1.1d8656b0ee8cbp-97 },
+        { 0x1.ae7f3e733b81fp-45, 0x1.1d8656b0ee8cbp-101 },
+        { 0x1.952c77030ad4ap-49, 0x1.ac981465ddc6cp-103 },
+        { 0x1.6827863b97d97p-53, 0x1.eec01221a8b0bp-107 },
+        { 0x1.2f49b46814157p-57, 0x1.2650f61dbdcb4p-112 },
+        { 0x1.e542ba4020225p-62, 0x1.ea72b4afe3c2fp-120 },
+        { 0x1.71b8ef6dcf572p-66, -0x1.d043ae40c4647p-120 },
+        { 0x1.0ce396db7f853p-70, -0x1.aebcdbd20331cp-124 },
+        { 0x1.761b41316381ap-75, -0x1.3423c7d91404fp-130 },
+        { 0x1.f2cf01972f578p-80, -0x1.9ada5fcc1ab14p-135 },
+        { 0x1.3f3ccdd165fa9p-84, -0x1.58ddadf344487p-139 },
+        { 0x1.88e85fc6a4e5ap-89, -0x1.71c37ebd16540p-143 },
+        { 0x1.d1ab1c2dccea3p-94, 0x1.054d0c78aea14p-149 },
+        { 0x1.0a18a2635085dp-98, 0x1.b9e2e28e1aa54p-153 }
+    };
+
+    /** e^a - 1 for |a| below 2^-9 or so, to 2^-104 relative (Taylor series to a^10). */
+    DoubleDouble expMinusOneSeries (DoubleDouble a) noexcept
     {
-        DoubleDouble p { 1.0, 0.0 };
+        auto p = inverseFactorials[10];
 
-        for (auto n = terms; n >= 2; --n)
-            p = DoubleDouble { 1.0, 0.0 } + (a * p) / DoubleDouble { static_cast<double> (n), 0.0 };
+        for (auto n = 9; n >= 1; --n)
+            p = p * a + inverseFactorials[n];
 
-        return a * p;
+        return p * a;
     }
 
-    /** sin (a) and cos (a) for |a| <= pi / 4 (Taylor series to 2^-104 relative). */
+    /** sin (a) for |a| <= pi / 4, to 2^-104 relative (Taylor series to a^27). */
     DoubleDouble sinSeries (DoubleDouble a) noexcept
     {
         const auto a2 = a * a;
-        DoubleDouble p { 1.0, 0.0 };
+        auto p = inverseFactorials[27];
 
-        for (auto n = 27; n >= 3; n -= 2) // 1 - a^2 / (2 * 3) (1 - a^2 / (4 * 5) (...))
-            p = DoubleDouble { 1.0, 0.0 } + -((a2 * p) / DoubleDouble { static_cast<double> ((n - 1) * n), 0.0 });
+        for (auto n = 25; n >= 1; n -= 2)
+            p = inverseFactorials[n] + -(p * a2);
 
-        return a * p;
+        return p * a;
     }
 
+    /** cos (a) for |a| <= pi / 4, to 2^-104 relative (Taylor series to a^28). */
     DoubleDouble cosSeries (DoubleDouble a) noexcept
     {
         const auto a2 = a * a;
-        DoubleDouble p { 1.0, 0.0 };
+        auto p = inverseFactorials[28];
 
-        for (auto n = 28; n >= 2; n -= 2)
-            p = DoubleDouble { 1.0, 0.0 } + -((a2 * p) / DoubleDouble { static_cast<double> ((n - 1) * n), 0.0 });
+        for (auto n = 26; n >= 0; n -= 2)
+            p = inverseFactorials[n] + -(p * a2);
 
         return p;
     }
@@ -423,7 +459,7 @@ namespace
         DoubleDouble r { x - k * ln2Parts[0], 0.0 };
         r = r + twoSum (-k * ln2Parts[1], -k * ln2Parts[2]);
 
-        auto e = expMinusOneSeries (r * 0x1p-8, 12);
+        auto e = expMinusOneSeries (r * 0x1p-8);
 
         for (auto i = 0; i < 8; ++i)
             e = e * 2.0 + e * e;
