@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <vector>
@@ -293,6 +294,77 @@ TEST (Maths, ComparisonsWithThePlatform)
 }
 
 #endif
+
+/** FNV-1a over the bits of a spread of results: over every 4099th float bit pattern
+    for the float functions, and for the double ones over the engine's arguments at
+    every 7th integer sample rate and a pseudo-random sample of all doubles.
+*/
+struct ResultFingerprint
+{
+    std::uint64_t floats = 1469598103934665603u, doubles = 1469598103934665603u;
+
+    static void mix (std::uint64_t& hash, std::uint64_t bits)
+    {
+        for (auto i = 0; i < 8; ++i)
+        {
+            hash ^= (bits >> (8 * i)) & 0xff;
+            hash *= 1099511628211u;
+        }
+    }
+
+    ResultFingerprint()
+    {
+        for (std::uint64_t u = 0; u < (std::uint64_t { 1 } << 32); u += 4099)
+        {
+            const auto pattern = static_cast<std::uint32_t> (u);
+            float x;
+            std::memcpy (&x, &pattern, sizeof x);
+
+            for (const auto y : { maths::exp (x), maths::exp10 (x), maths::log10 (x) })
+                mix (floats, bitsOf (y));
+        }
+
+        for (auto fs = 8000; fs <= 384000; fs += 7)
+        {
+            const auto rate = static_cast<double> (fs);
+
+            for (const auto seconds : { 0.3, 0.001, 0.06, 0.15, 20.0, 0.04, 0.35000000000000003, 1.0 })
+                mix (doubles, bitsOf (maths::exp (-1.0 / (seconds * rate))));
+
+            for (const auto w : { 30.0 * 6.283185307179586 / rate, 120.0 * 6.283185307179586 / rate })
+            {
+                mix (doubles, bitsOf (maths::sin (w)));
+                mix (doubles, bitsOf (maths::cos (w)));
+            }
+
+            for (const auto c : ondrel::ConditioningFilters::rotatorBreakConstants)
+                mix (doubles, bitsOf (maths::tan (c / rate)));
+
+            mix (doubles, bitsOf (maths::ceil (0.002 * rate)));
+        }
+
+        std::uint64_t state = 0x123456789abcdef;
+
+        for (auto i = 0; i < 20000; ++i)
+        {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            const auto pattern = state & 0x7fefffffffffffff; // finite, positive
+            double x;
+            std::memcpy (&x, &pattern, sizeof x);
+
+            for (const auto y : { maths::sin (x), maths::cos (x), maths::tan (x), maths::exp (x), maths::exp (-x) })
+                mix (doubles, bitsOf (y));
+        }
+    }
+};
+
+TEST (Maths, ResultsAreTheSameBitsOnEverySystem)
+{
+    // recorded with GCC 12 on Linux; Clang 14 and MinGW-w64 GCC 12 (under Wine) agree
+    const ResultFingerprint fingerprint;
+    EXPECT_EQ (fingerprint.floats, 0x2348d60f36202b89u) << std::hex << fingerprint.floats;
+    EXPECT_EQ (fingerprint.doubles, 0x3c5e21702739b34cu) << std::hex << fingerprint.doubles;
+}
 
 TEST (Maths, ExpWithoutFmaOnGlibcsTwoProcessorDependentInputs)
 {
