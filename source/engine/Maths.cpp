@@ -1,8 +1,20 @@
 #include "Maths.h"
 
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+// The results are only the same everywhere with every operation rounded once, to its
+// own type: no fast-math, no wider intermediates (x87), no contraction (the build
+// passes -ffp-contract=off, which no macro reveals).
+#if defined(__FAST_MATH__)
+#error "Maths.cpp must be compiled without fast-math"
+#endif
+
+#if FLT_EVAL_METHOD != 0
+#error "Maths.cpp needs float and double operations evaluated in their own precision"
+#endif
 
 // Tables and constants marked "generated" are printed (and checked) by
 // scripts/maths-tables.py; the others are fixed data, as their comments say.
