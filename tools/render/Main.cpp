@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DemoProgramme.h"
 #include "RenderFile.h"
+#include "SafeFile.h"
 #include "Report.h"
 
 #include <juce_events/juce_events.h>
@@ -230,7 +231,9 @@ int run (const juce::StringArray& args)
 
     if (cl.help)
     {
-        std::cout << CommandLine::usage();
+        if (const auto error = writeToStandardOutput (CommandLine::usage()); error.isNotEmpty())
+            return fail ("cannot write the help: " + error);
+
         return 0;
     }
 
@@ -334,6 +337,8 @@ int run (const juce::StringArray& args)
 
     const auto complete = failures.empty() && ! interrupted.load() && tracks.size() == jobs.size();
 
+    juce::String report;
+
     if (! cl.quiet)
     {
         if (cl.isBatch())
@@ -342,36 +347,36 @@ int run (const juce::StringArray& args)
 
             if (cl.json)
             {
-                std::cout << formatJsonBatch (tracks, failures, album, cl.streaming) << std::flush;
+                report << formatJsonBatch (tracks, failures, album, cl.streaming);
             }
             else
             {
                 for (const auto& track : tracks)
-                    std::cout << formatTextReport (*track.result, track.names, cl.streaming) << "\n";
+                    report << formatTextReport (*track.result, track.names, cl.streaming) << "\n";
 
                 if (! tracks.empty())
-                    std::cout << formatTextAlbum (album, cl.streaming);
+                    report << formatTextAlbum (album, cl.streaming);
 
                 const auto notStarted = jobs.size() - tracks.size() - failures.size();
 
                 if (! failures.empty())
-                    std::cout << "\n"
-                              << failures.size() << " of " << jobs.size() << " files failed\n";
+                    report << "\n"
+                           << static_cast<int> (failures.size()) << " of " << static_cast<int> (jobs.size()) << " files failed\n";
 
                 if (notStarted > 0)
-                    std::cout << notStarted << " of " << jobs.size() << " files not started (interrupted)\n";
-
-                std::cout << std::flush;
+                    report << static_cast<int> (notStarted) << " of " << static_cast<int> (jobs.size()) << " files not started (interrupted)\n";
             }
         }
         else if (complete)
         {
             const auto& track = tracks.front();
-            std::cout << (cl.json ? formatJsonReport (*track.result, track.names, cl.streaming)
-                                  : formatTextReport (*track.result, track.names, cl.streaming))
-                      << std::flush;
+            report << (cl.json ? formatJsonReport (*track.result, track.names, cl.streaming)
+                               : formatTextReport (*track.result, track.names, cl.streaming));
         }
     }
+
+    if (const auto error = writeToStandardOutput (report); error.isNotEmpty())
+        return fail ("cannot write the report: " + error);
 
     if (! complete)
         return 1;

@@ -2,7 +2,7 @@
 
 #include "AudioInput.h"
 #include "LoudnessPlot.h"
-#include "TemporaryOutput.h"
+#include "SafeFile.h"
 
 #include <filesystem>
 
@@ -32,6 +32,19 @@ namespace
             return std::make_unique<juce::FlacAudioFormat>();
 
         return std::make_unique<juce::WavAudioFormat>();
+    }
+
+    /** A 24-bit writer of the target's format into the file, or none when the format refuses the source. */
+    std::unique_ptr<juce::AudioFormatWriter> createWriter (SafeOutputFile& file, const SampleSource& source)
+    {
+        auto stream = file.createStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            formatFor (file.getTarget())->createWriterFor (stream.get(), source.sampleRate, static_cast<unsigned int> (source.numChannels), 24, {}, 0));
+
+        if (writer != nullptr)
+            stream.release(); // the writer owns it now
+
+        return writer;
     }
 } // namespace
 
@@ -82,57 +95,44 @@ juce::String renderFile (const FileTask& task, const RenderOptions& options, Ren
         if (auto error = checkOutputPath (task.plot, task.plotName, task.force); error.isNotEmpty())
             return error;
 
-    // Declared before the writer, so the writer has closed the file when this deletes it.
-    TemporaryOutput tempOut (task.output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    SafeOutputFile audioFile (task.output, task.outputName);
 
-    {
-        auto format = formatFor (task.output);
-        auto stream = std::make_unique<juce::FileOutputStream> (tempOut.getFile());
+    if (audioFile.getOpenError().isNotEmpty())
+        return audioFile.getOpenError();
 
-        if (stream->failedToOpen())
-            return "cannot write " + task.outputName + ": " + stream->getStatus().getErrorMessage();
+    auto writer = createWriter (audioFile, *source);
 
-        writer.reset (format->createWriterFor (stream.get(), source->sampleRate,
-                                               static_cast<unsigned int> (source->numChannels), 24, {}, 0));
-
-        if (writer == nullptr)
-            return "cannot write " + task.outputName + ": " + format->getFormatName() + " does not take "
-                 + juce::String (source->sampleRate) + " Hz";
-
-        stream.release(); // the writer owns it now
-    }
+    if (writer == nullptr)
+        return "cannot write " + task.outputName + ": " + formatFor (task.output)->getFormatName() + " does not take "
+             + juce::String (source->sampleRate) + " Hz";
 
     auto renderOptions = options;
     renderOptions.keepShortTermHistory = hasPlot;
 
     if (const auto error = render (*source, *writer, renderOptions, result); error.isNotEmpty())
-        return error + " while rendering " + task.inputName;
+        return audioFile.getWriteError().isNotEmpty() ? audioFile.getWriteError() : error + " while rendering " + task.inputName;
 
     result.warning = warning;
-    writer.reset(); // flushes and finishes the file header
+    writer.reset(); // the last flush and the header rewrite; the file checks both
 
-    std::unique_ptr<TemporaryOutput> tempPlot;
+    if (! hasPlot)
+        return finishAndCommitAll ({ &audioFile });
 
-    if (hasPlot)
+    SafeOutputFile plotFile (task.plot, "plot " + task.plotName);
+
+    if (plotFile.getOpenError().isNotEmpty())
+        return plotFile.getOpenError();
+
     {
-        tempPlot = std::make_unique<TemporaryOutput> (task.plot);
         const auto title = "ondrel-render  " + (task.source != nullptr ? task.inputName : task.input.getFileName())
                          + "  ->  " + task.output.getFileName();
-        const auto image = drawLoudnessPlot (result, title);
-        juce::FileOutputStream stream (tempPlot->getFile());
+        auto stream = plotFile.createStream();
 
-        if (stream.failedToOpen() || ! writePng (image, stream) || (stream.flush(), stream.getStatus().failed()))
-            return "cannot write plot " + task.plotName;
+        if (! writePng (drawLoudnessPlot (result, title), *stream))
+            return plotFile.getWriteError().isNotEmpty() ? plotFile.getWriteError() : "cannot write plot " + task.plotName;
     }
 
-    if (! tempOut.commit())
-        return "cannot move the finished output into place as " + task.outputName;
-
-    if (tempPlot != nullptr && ! tempPlot->commit())
-        return "cannot move the finished plot into place as " + task.plotName;
-
-    return {};
+    return finishAndCommitAll ({ &audioFile, &plotFile });
 }
 
 } // namespace ondrel::render
