@@ -219,8 +219,10 @@ TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
     EXPECT_FALSE ((bool) report["power"]);
     EXPECT_EQ (static_cast<int> (report["blockSize"]), 512);
     EXPECT_EQ (static_cast<int> (report["latencySamples"]), 100);
-    EXPECT_TRUE (report["levelerGainDb"].isDouble() || report["levelerGainDb"].isInt());
-    EXPECT_TRUE (report["limiterReductionMaxDb"].isDouble() || report["limiterReductionMaxDb"].isInt());
+    // with the power off neither acted on the output
+    EXPECT_FALSE ((bool) report["processingApplied"]);
+    EXPECT_TRUE (report["levelerGainDb"].isVoid());
+    EXPECT_TRUE (report["limiterReductionMaxDb"].isVoid());
 
     for (const auto* side : { "input", "output" })
     {

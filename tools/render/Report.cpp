@@ -28,11 +28,19 @@ namespace
         return juce::JSON::toString (juce::var (text));
     }
 
+    /** True when the render is shorter than an integrated loudness needs. */
+    bool isTooShort (const RenderResult& r)
+    {
+        return LoudnessMeter::isTooShort (r.lengthInSamples, r.sampleRate);
+    }
+
     /** The summary as a JSON object; `extra` adds fields of its own ("name": value lines). */
-    juce::String loudnessObject (const LoudnessSummary& s, const juce::String& indent, const juce::String& extra = {})
+    juce::String loudnessObject (const LoudnessSummary& s, const juce::String& indent, const juce::String& extra = {},
+                                 bool tooShort = false)
     {
         return "{\n"
              + indent + "  \"integratedLufs\": " + jsonNumber (s.integratedLufs) + ",\n"
+             + (tooShort ? indent + "  \"integratedLufsReason\": " + jsonText (LoudnessMeter::tooShortMessage()) + ",\n" : juce::String())
              + indent + "  \"loudnessRangeLu\": " + jsonNumber (s.loudnessRangeLu) + ",\n"
              + indent + "  \"samplePeakDbfs\": " + jsonNumber (s.samplePeakDbfs) + ",\n"
              + indent + "  \"truePeakDbtp\": " + jsonNumber (s.truePeakDbtp)
@@ -100,16 +108,20 @@ namespace
           << in << "  \"lengthSamples\": " << juce::String (r.lengthInSamples) << ",\n"
           << in << "  \"durationSeconds\": " << jsonNumber (static_cast<double> (r.lengthInSamples) / r.sampleRate, 3) << ",\n"
           << in << "  \"power\": " << (r.powerOn ? "true" : "false") << ",\n"
+          << in << "  \"processingApplied\": " << (r.powerOn ? "true" : "false") << ",\n"
           << in << "  \"blockSize\": " << r.blockSize << ",\n"
           << in << "  \"latencySamples\": " << r.latencySamples << ",\n"
           << in << "  \"loudness\": {\n"
-          << in << "    \"input\": " << loudnessObject (r.input, in + "    ") << ",\n"
-          << in << "    \"output\": " << loudnessObject (r.output, in + "    ") << "\n"
+          << in << "    \"input\": " << loudnessObject (r.input, in + "    ", {}, isTooShort (r)) << ",\n"
+          << in << "    \"output\": " << loudnessObject (r.output, in + "    ", {}, isTooShort (r)) << "\n"
           << in << "  },\n"
-          << in << "  \"levelerGainDb\": " << jsonNumber (r.levelerGainDb) << ",\n"
-          << in << "  \"limiterReductionMaxDb\": " << jsonNumber (r.maxLimiterReductionDb) << ",\n"
+          << in << "  \"levelerGainDb\": " << (r.powerOn ? jsonNumber (r.levelerGainDb) : "null") << ",\n"
+          << in << "  \"limiterReductionMaxDb\": " << (r.powerOn ? jsonNumber (r.maxLimiterReductionDb) : "null") << ",\n"
           << in << "  \"warning\": " << (r.warning.isNotEmpty() ? jsonText (r.warning) : juce::String ("null")) << ",\n"
-          << in << "  \"streaming\": " << jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  ") << "\n"
+          << in << "  \"streaming\": "
+          << (isTooShort (r) ? "null,\n" + in + "  \"streamingReason\": " + jsonText (LoudnessMeter::tooShortMessage())
+                             : jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  "))
+          << "\n"
           << in << "}";
         return s;
     }
@@ -128,10 +140,15 @@ namespace
     }
 
     /** The table's heading and its four loudness lines, input against output. */
-    void textLoudnessRows (juce::String& s, const LoudnessSummary& in, const LoudnessSummary& out)
+    void textLoudnessRows (juce::String& s, const LoudnessSummary& in, const LoudnessSummary& out, bool tooShort = false)
     {
         s << "  " << juce::String().paddedRight (' ', 18) << column ("input", 8) << "      " << column ("output", 8) << "\n";
-        textRow (s, "integrated", in.integratedLufs, out.integratedLufs, "LUFS");
+
+        if (tooShort)
+            s << "  " << juce::String ("integrated").paddedRight (' ', 18) << "  " << LoudnessMeter::tooShortMessage() << "\n";
+        else
+            textRow (s, "integrated", in.integratedLufs, out.integratedLufs, "LUFS");
+
         textRow (s, "loudness range", in.loudnessRangeLu, out.loudnessRangeLu, "LU");
         textRow (s, "sample peak", in.samplePeakDbfs, out.samplePeakDbfs, "dBFS");
         textRow (s, "true peak", in.truePeakDbtp, out.truePeakDbtp, "dBTP");
@@ -165,10 +182,14 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
       << ", " << juce::String (seconds, 1) << " s, power " << (r.powerOn ? "on" : "off")
       << ", block " << r.blockSize << ", latency " << r.latencySamples << " samples (removed)\n\n";
 
-    textLoudnessRows (s, r.input, r.output);
-    s << "\n"
-      << "  leveler gain at end      " << formatDecibels (r.levelerGainDb, true) << " dB\n"
-      << "  deepest limiter action   " << formatDecibels (r.maxLimiterReductionDb) << " dB of gain reduction\n";
+    textLoudnessRows (s, r.input, r.output, isTooShort (r));
+    s << "\n";
+
+    if (r.powerOn)
+        s << "  leveler gain at end      " << formatDecibels (r.levelerGainDb, true) << " dB\n"
+          << "  deepest limiter action   " << formatDecibels (r.maxLimiterReductionDb) << " dB of gain reduction\n";
+    else
+        s << "  power off: the output is the input, delayed by the latency\n";
 
     if (names.plot.isNotEmpty())
         s << "  plot                     " << names.plot << "\n";
@@ -176,8 +197,13 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
     if (r.warning.isNotEmpty())
         s << "  warning                  " << r.warning << "\n";
 
-    s << "\n"
-      << streamingTable (r.input.integratedLufs, r.output.integratedLufs, services);
+    s << "\n";
+
+    if (isTooShort (r))
+        s << "  streaming playback gain  n/a: " << LoudnessMeter::tooShortMessage() << "\n";
+    else
+        s << streamingTable (r.input.integratedLufs, r.output.integratedLufs, services);
+
     return s;
 }
 
