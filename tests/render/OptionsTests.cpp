@@ -42,7 +42,7 @@ TEST_F (RenderTest, RefusedInputLeavesEveryFileIntact)
         { { path ("good.wav"), path ("new.wav"), "--block", "x1" }, "--block takes" },
         { { path ("good.wav"), path ("new.wav"), "--format", "flac" }, "--format goes with --output-dir" },
         { { path ("good.wav"), "--output-dir", path ("sub"), "--format", "ogg" }, "--format takes wav or flac" },
-        { { path ("good.wav"), "--output-dir", path ("nowhere") }, "output folder" },
+        { { path ("good.wav"), "--output-dir", path ("good.wav") }, "is not a folder" }, // a missing one is created
         { { path ("good.wav"), path ("sub") + "/../good.wav", "--output-dir", path ("sub") }, "would both be written to" },
         { { "--output-dir", path ("sub") }, "needs at least one input" },
         { { path ("good.wav"), path ("new.wav"), "--reference", "spotify" }, "--reference takes" },

@@ -26,7 +26,9 @@ namespace
         "length (for MP3, the length JUCE's decoder gives). With --output-dir each input\n"
         "gives DIR/<name>.wav (or .flac); a file that fails is reported and the others\n"
         "go on. Exit status: 0 all rendered, 1 a file failed or bad usage, 3 all\n"
-        "rendered but one with a warning about a damaged input.\n"
+        "rendered but one with a warning about a damaged input. IN - reads standard\n"
+        "input; OUT - writes standard output (WAV, or FLAC with --format flac) and\n"
+        "sends the report to stderr.\n"
         "\n"
         "The report gives integrated loudness (LUFS), loudness range (LU), sample peak\n"
         "(dBFS) and true peak (dBTP) per EBU R 128 for input and output, the leveler's\n"
@@ -100,7 +102,7 @@ namespace
         app->add_flag ("--demo", p.demo, "render a built-in 28 s demo programme (44100 Hz stereo) instead of IN");
         app->add_option ("--output-dir", p.outputDir, "render every IN into this folder, named after the input")
             ->type_name ("DIR");
-        app->add_option ("--format", p.format, "output format with --output-dir (default wav)")
+        app->add_option ("--format", p.format, "output format with --output-dir or the output - (default wav)")
             ->type_name ("wav|flac")
             ->check (oneOf ({ "wav", "flac" }));
         app->add_option ("-j,--jobs", p.jobs, "files rendered side by side (default: the machine's hardware threads)")
@@ -223,7 +225,10 @@ juce::String CommandLine::parse (const juce::StringArray& args)
         return {};
     }
 
-    if (app->count ("--format") > 0)
+    // standard output has no extension to say the format
+    const auto outputArgument = positional.size() == (demo ? 1 : 2) ? positional[positional.size() - 1] : juce::String();
+
+    if (app->count ("--format") > 0 && outputArgument != "-")
         return "--format goes with --output-dir; for IN OUT the extension of OUT sets the format";
 
     if (demo)

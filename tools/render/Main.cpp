@@ -2,9 +2,11 @@
 #include "AudioInput.h"
 #include "CommandLine.h"
 #include "DemoProgramme.h"
+#include "OutputPaths.h"
 #include "RenderFile.h"
 #include "SafeFile.h"
 #include "Report.h"
+#include "StandardStreams.h"
 
 #include <juce_events/juce_events.h>
 
@@ -241,18 +243,19 @@ int run (const juce::StringArray& args)
     std::vector<std::unique_ptr<Job>> jobs;
     juce::AudioBuffer<float> demo;
     SampleSource demoSource;
+    StandardInput standardInput;
 
     if (cl.isBatch())
     {
         const auto folder = cwd.getChildFile (cl.outputDir);
 
-        if (! folder.isDirectory())
-            return fail ("output folder " + cl.outputDir + (folder.exists() ? " is not a folder" : " does not exist"));
-
         const auto shownFolder = cl.outputDir.endsWithChar ('/') ? cl.outputDir : cl.outputDir + "/";
 
         for (const auto& input : cl.inputs)
         {
+            if (isStandardStream (input))
+                return fail ("standard input (-) takes the form IN OUT, not --output-dir");
+
             auto job = std::make_unique<Job>();
             job->task.input = cwd.getChildFile (input);
             job->task.inputName = input;
@@ -268,6 +271,9 @@ int run (const juce::StringArray& args)
 
             jobs.push_back (std::move (job));
         }
+
+        if (const auto error = createOutputFolder (folder, cl.outputDir); error.isNotEmpty())
+            return fail (error);
     }
     else
     {
@@ -275,8 +281,12 @@ int run (const juce::StringArray& args)
         job->task.output = cwd.getChildFile (cl.output);
         job->task.outputName = cl.output;
         job->task.force = cl.force;
+        job->task.toStandardOutput = isStandardStream (cl.output);
+        job->task.format = cl.format;
 
-        if (! job->task.output.hasFileExtension ("wav;flac"))
+        if (job->task.toStandardOutput)
+            job->task.outputName = "standard output";
+        else if (! job->task.output.hasFileExtension ("wav;flac"))
             return fail ("output " + cl.output + " must end in .wav or .flac");
 
         if (cl.plot.isNotEmpty())
@@ -286,6 +296,9 @@ int run (const juce::StringArray& args)
 
             if (! job->task.plot.hasFileExtension ("png"))
                 return fail ("plot " + cl.plot + " must end in .png");
+
+            if (job->task.toStandardOutput)
+                return fail ("--plot goes with an output file, not standard output (-)");
 
             if (isSameFile (job->task.plot, job->task.output))
                 return fail ("the plot and the output are the same file");
@@ -297,6 +310,16 @@ int run (const juce::StringArray& args)
             demoSource = SampleSource::fromBuffer (demo, DemoProgramme::sampleRate);
             job->task.source = &demoSource;
             job->task.inputName = "demo programme";
+        }
+        else if (isStandardStream (cl.inputs[0]))
+        {
+            job->task.inputName = "standard input";
+
+            if (const auto error = standardInput.open (job->task.inputName); error.isNotEmpty())
+                return fail (error);
+
+            job->task.source = &standardInput.source;
+            job->task.sourceWarning = standardInput.warning;
         }
         else
         {
@@ -375,7 +398,10 @@ int run (const juce::StringArray& args)
         }
     }
 
-    if (const auto error = writeToStandardOutput (report); error.isNotEmpty())
+    // standard output may carry the audio; the report then goes to stderr
+    if (isStandardStream (cl.output))
+        std::cerr << report << std::flush;
+    else if (const auto error = writeToStandardOutput (report); error.isNotEmpty())
         return fail ("cannot write the report: " + error);
 
     if (! complete)

@@ -2,7 +2,9 @@
 
 #include "AudioInput.h"
 #include "LoudnessPlot.h"
+#include "OutputPaths.h"
 #include "SafeFile.h"
+#include "StandardStreams.h"
 
 #include <filesystem>
 
@@ -16,6 +18,9 @@ namespace
     {
         if (file.isDirectory())
             return shownAs + " is a folder";
+
+        if (auto error = checkOutputIsRegularFile (file, shownAs); error.isNotEmpty())
+            return error;
 
         if (! file.getParentDirectory().isDirectory())
             return "cannot write " + shownAs + ": folder " + file.getParentDirectory().getFullPathName() + " does not exist";
@@ -67,7 +72,7 @@ juce::String renderFile (const FileTask& task, const RenderOptions& options, Ren
     std::unique_ptr<juce::AudioFormatReader> reader;
     SampleSource fileSource;
     auto* source = task.source;
-    juce::String warning;
+    auto warning = task.sourceWarning;
 
     if (source == nullptr)
     {
@@ -86,6 +91,13 @@ juce::String renderFile (const FileTask& task, const RenderOptions& options, Ren
         warning = opened.warning;
         fileSource = SampleSource::fromReader (*reader);
         source = &fileSource;
+    }
+
+    if (task.toStandardOutput)
+    {
+        auto error = renderToStandardOutput (task, *source, options, result);
+        result.warning = warning;
+        return error;
     }
 
     if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())

@@ -16,6 +16,9 @@ struct FileTask
     juce::String plotName;
     bool force = false; // replace existing outputs
     SampleSource* source = nullptr;
+    juce::String sourceWarning;    // about `source`: a damaged input rendered as far as it decodes
+    bool toStandardOutput = false; // OUT is "-": `format` goes to standard output, `output` is unused
+    juce::String format = "wav";   // with toStandardOutput: wav or flac
 };
 
 /** Checks the paths, opens the input, renders it through a temporary file that

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "AudioInput.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace ondrel::render
+{
+
+/** True for "-", the name of standard input (as IN) or standard output (as OUT). */
+bool isStandardStream (const juce::String& argument) noexcept;
+
+/** Standard input as a render's source, copied into an unnamed temporary file so
+    that the decoders can seek in it. The file has no name from the start, so it
+    is gone when the process ends, however it ends.
+*/
+class StandardInput
+{
+public:
+    StandardInput() = default;
+    ~StandardInput();
+
+    /** Reads standard input to its end and opens it as the first input format that
+        takes it, with every check of a file input. Returns an error message naming
+        it as `shownAs`, or an empty string.
+    */
+    juce::String open (const juce::String& shownAs);
+
+    SampleSource source;
+    juce::String warning; // the damage of an input rendered as far as it decodes
+
+private:
+    int fd = -1;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    juce::String copyToTemporaryFile();
+
+    JUCE_DECLARE_NON_COPYABLE (StandardInput)
+};
+
+/** A 24-bit writer onto standard output that never seeks: "wav" (the sizes in the
+    header from the known length, or 0xFFFFFFFF, the streaming convention, beyond
+    4 GiB) or "flac" (the length in STREAMINFO, no MD5). Null for an unknown format
+    or a rate the format does not take.
+*/
+std::unique_ptr<juce::AudioFormatWriter> createStandardOutputWriter (const juce::String& format, double sampleRate,
+                                                                     int numChannels, juce::int64 lengthInSamples);
+
+struct FileTask;
+
+/** Renders the task's source onto standard output in the task's format; returns
+    an error message or an empty string.
+*/
+juce::String renderToStandardOutput (const FileTask&, SampleSource&, const RenderOptions&, RenderResult&);
+
+/** Ends the writer's stream (its last flush) and returns "cannot write standard
+    output: reason" if any write to standard output failed, else an empty string.
+*/
+juce::String finishStandardOutputWriter (std::unique_ptr<juce::AudioFormatWriter> writer);
+
+} // namespace ondrel::render
