@@ -1,5 +1,7 @@
 #include "AudioInput.h"
 
+#include "ForwardReaders.h"
+
 #include <FLAC/stream_decoder.h>
 #include <vorbis/vorbisfile.h>
 
@@ -241,6 +243,18 @@ namespace
         return limit;
     }
 
+    /** The format's reader, or one that only decodes forward where the format's own reader would seek. */
+    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file, juce::AudioFormat& format)
+    {
+        if (hasForwardReader (format))
+            return createForwardReader (file, format);
+
+        if (auto stream = file.createInputStream())
+            return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream.release(), true));
+
+        return {};
+    }
+
     juce::String checkAndMeasure (const juce::File& file, juce::AudioFormat& format, const juce::String& shownAs,
                                   AudioInput& input)
     {
@@ -308,8 +322,7 @@ juce::String openAudioInput (const juce::File& file, juce::AudioFormat& format, 
     if (auto damage = scanChunks (file, containerOf (format)).damage; damage.isNotEmpty())
         return "cannot read " + shownAs + ": " + damage;
 
-    if (auto stream = file.createInputStream())
-        input.reader.reset (format.createReaderFor (stream.release(), true));
+    input.reader = createReader (file, format);
 
     if (input.reader == nullptr)
         return "cannot read " + shownAs + ": not a " + format.getFormatName();
@@ -338,8 +351,7 @@ juce::String openAudioInput (const juce::File& file, const juce::String& shownAs
         if (auto damage = scanChunks (file, containerOf (*format)).damage; damage.isNotEmpty())
             return "cannot read " + shownAs + ": " + damage;
 
-        if (auto stream = file.createInputStream())
-            input.reader.reset (format->createReaderFor (stream.release(), true));
+        input.reader = createReader (file, *format);
 
         if (input.reader == nullptr)
             continue;

@@ -2,6 +2,7 @@
 #include "AudioInput.h"
 #include "CommandLine.h"
 #include "DemoProgramme.h"
+#include "Interruption.h"
 #include "RenderFile.h"
 #include "SafeFile.h"
 #include "Report.h"
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -20,13 +20,6 @@ using namespace ondrel::render;
 
 namespace
 {
-std::atomic<bool> interrupted { false };
-
-extern "C" void onInterrupt (int)
-{
-    interrupted.store (true);
-}
-
 int fail (const juce::String& message)
 {
     std::cerr << "ondrel-render: " << message << std::endl;
@@ -107,7 +100,7 @@ void runJobs (std::vector<std::unique_ptr<Job>>& jobs, int jobCount, const Rende
     auto worker = [&] {
         for (;;)
         {
-            if (interrupted.load())
+            if (Interruption::stopFlag().load())
                 return;
 
             const auto index = next.fetch_add (1);
@@ -194,7 +187,7 @@ void runJobs (std::vector<std::unique_ptr<Job>>& jobs, int jobCount, const Rende
                          elapsed.count());
 
         // after Ctrl-C the jobs that never started are not waited for
-        if (interrupted.load())
+        if (Interruption::stopFlag().load())
         {
             auto running = 0;
 
@@ -310,7 +303,7 @@ int run (const juce::StringArray& args)
     RenderOptions options;
     options.powerOn = cl.powerOn;
     options.blockSize = cl.blockSize;
-    options.cancelled = &interrupted;
+    options.cancelled = &Interruption::stopFlag();
 
     runJobs (jobs, cl.jobs, options, cl.quiet);
 
@@ -335,7 +328,7 @@ int run (const juce::StringArray& args)
         anyWarning = anyWarning || job->result.warning.isNotEmpty();
     }
 
-    const auto complete = failures.empty() && ! interrupted.load() && tracks.size() == jobs.size();
+    const auto complete = failures.empty() && ! Interruption::stopFlag().load() && tracks.size() == jobs.size();
 
     juce::String report;
 
@@ -378,6 +371,9 @@ int run (const juce::StringArray& args)
     if (const auto error = writeToStandardOutput (report); error.isNotEmpty())
         return fail ("cannot write the report: " + error);
 
+    if (Interruption::wasInterrupted())
+        return Interruption::exitStatus();
+
     if (! complete)
         return 1;
 
@@ -387,8 +383,7 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char* argv[])
 {
-    std::signal (SIGINT, onInterrupt);
-    std::signal (SIGTERM, onInterrupt);
+    const Interruption interruption;
 
     juce::StringArray args;
 

@@ -213,7 +213,7 @@ juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
 
                     if (! source.read (dest, position, fromSource))
                     {
-                        decodeError = "read error";
+                        decodeError = "damaged file: decoding stops before frame " + juce::String (position + fromSource);
                         stopAll();
                         return;
                     }
