@@ -4,7 +4,8 @@
 // leaves no temporary file.
 
 #include "Interruption.h"
-#include "RenderFile.h"
+#include "JobPlan.h"
+#include "Report.h"
 
 #include <gtest/gtest.h>
 
@@ -53,21 +54,20 @@ enum class Decoder
             return true;
         };
 
-        FileTask task;
-        task.source = &source;
-        task.inputName = "a generated source";
-        task.output = output;
-        task.outputName = output.getFullPathName();
+        Job job;
+        job.task.source = &source;
+        job.task.inputName = "a generated source";
+        job.task.output = output;
+        job.task.outputName = output.getFullPathName();
 
         RenderOptions options;
-        options.cancelled = &Interruption::stopFlag();
-        RenderResult result;
-        const auto error = renderFile (task, options, result);
+        options.cancellation = CancellationToken (Interruption::stopFlag());
+        job.outcome = renderFile (job.task, options, job.result);
 
-        if (error.isNotEmpty())
-            std::fprintf (stderr, "ondrel-render: %s\n", error.toRawUTF8());
+        if (! job.outcome.isRendered())
+            printError (job.failureMessage());
 
-        status = Interruption::wasInterrupted() ? Interruption::exitStatus() : (error.isEmpty() ? 0 : 1);
+        status = Interruption::wasInterrupted() ? Interruption::exitStatus() : (job.outcome.isRendered() ? 0 : 1);
     }
 
     _exit (status);
