@@ -48,7 +48,8 @@ private:
 
 struct Programme
 {
-    Programme (int channels, int length, double rate) : sampleRate (rate), ints (programme (channels, length, rate, 31))
+    Programme (int channels, int length, double rate) : sampleRate (rate),
+                                                        ints (programme (channels, length, rate, 31))
     {
         const auto floats = toFloat (ints);
         buffer.setSize (channels, length);
@@ -175,8 +176,8 @@ TEST (BoundedQueue, AbortWakesAWaitingProducerAndConsumer)
 {
     BoundedQueue<int> full (1), empty (1);
     ASSERT_TRUE (full.push (1));
-    auto producer = std::async (std::launch::async, [&] { return full.push (2); });  // waits for room
-    auto consumer = std::async (std::launch::async, [&] { int item = 0; return empty.pop (item); }); // waits for an item
+    auto producer = std::async (std::launch::async, [&] { return full.push (2); }); // waits for room
+    auto consumer = std::async (std::launch::async, [&] { int item = 0; return empty.pop (item); });                       // waits for an item
 
     EXPECT_EQ (producer.wait_for (std::chrono::milliseconds (100)), std::future_status::timeout);
     EXPECT_EQ (consumer.wait_for (std::chrono::milliseconds (0)), std::future_status::timeout);
