@@ -128,7 +128,7 @@ TEST_F (RenderTest, AlbumLoudnessIsTheTracksTakenAsOne)
     EXPECT_LT (static_cast<double> (album["output"]["spreadLu"]), static_cast<double> (album["input"]["spreadLu"]) - 5.0);
 }
 
-TEST_F (RenderTest, CtrlCStopsTheBatchAndLeavesOnlyFinishedFiles)
+TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
 {
     constexpr int length = 60 * 48000;
     std::vector<std::string> args { ONDREL_RENDER_PATH };
@@ -139,8 +139,7 @@ TEST_F (RenderTest, CtrlCStopsTheBatchAndLeavesOnlyFinishedFiles)
         args.push_back (path ("long" + juce::String (i) + ".wav").toStdString());
     }
 
-    ASSERT_TRUE (file ("out").createDirectory());
-    args.insert (args.end(), { "--output-dir", path ("out").toStdString(), "--jobs", "2", "--quiet" });
+    args.insert (args.end(), { "--output-dir", path ("out").toStdString(), "--jobs", "2" });
     std::vector<char*> argv;
 
     for (auto& a : args)
@@ -148,28 +147,45 @@ TEST_F (RenderTest, CtrlCStopsTheBatchAndLeavesOnlyFinishedFiles)
 
     argv.push_back (nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ (posix_spawn (&pid, ONDREL_RENDER_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy (&actions);
-
-    std::this_thread::sleep_for (std::chrono::milliseconds (400));
-    kill (pid, SIGINT);
-    int status = 0;
-    ASSERT_EQ (waitpid (pid, &status, 0), pid);
-    ASSERT_TRUE (WIFEXITED (status));
-
-    // whatever was finished is whole; nothing else is left, temporary files included
-    const auto names = fileNames (file ("out"));
-
-    for (const auto& name : names)
+    for (const auto& [signalNumber, exitStatus] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
     {
-        SCOPED_TRACE (name);
-        EXPECT_TRUE (name.matchesWildcard ("long?.wav", false));
-        EXPECT_EQ (readInt24 (file ("out/" + name)).samples[0].size(), static_cast<size_t> (length));
-    }
+        SCOPED_TRACE (signalNumber);
+        file ("out").deleteRecursively();
+        ASSERT_TRUE (file ("out").createDirectory());
 
-    EXPECT_EQ (WEXITSTATUS (status), names.size() == 3 ? 0 : 1);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, path ("report.txt").toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, path ("errors.txt").toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ (posix_spawn (&pid, ONDREL_RENDER_PATH, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+
+        // the signal lands once the first two files are being written
+        for (auto waited = 0; fileNames (file ("out")).size() < 2 && waited < 30000; waited += 10)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        kill (pid, signalNumber);
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), exitStatus);
+
+        // whatever was finished is whole; nothing else is left, temporary files included
+        const auto names = fileNames (file ("out"));
+        EXPECT_LT (names.size(), 3) << "every file was finished before the signal";
+
+        for (const auto& name : names)
+        {
+            SCOPED_TRACE (name);
+            EXPECT_TRUE (name.matchesWildcard ("long?.wav", false));
+            EXPECT_EQ (readInt24 (file ("out/" + name)).samples[0].size(), static_cast<size_t> (length));
+        }
+
+        // the files cut short and those never started are named
+        EXPECT_TRUE (file ("report.txt").loadFileAsString().contains ("1 of 3 files not started (interrupted)"))
+            << file ("report.txt").loadFileAsString();
+        EXPECT_TRUE (file ("errors.txt").loadFileAsString().contains ("ondrel-render: interrupted while rendering " + path ("long0.wav")))
+            << file ("errors.txt").loadFileAsString();
+    }
 }

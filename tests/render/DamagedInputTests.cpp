@@ -35,6 +35,8 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
     comments.write (static_cast<const char*> (aiff.getData()) + 12, aiff.getSize() - 12);
     ASSERT_TRUE (file ("notes.aiff").replaceWithData (comments.getData(), comments.getDataSize()));
 
+    ASSERT_TRUE (juce::File (ONDREL_FUZZ_REGRESSIONS_DIR "/render_flac/damaged-seek-loop.flac").copyFileTo (file ("seek-loop.flac")));
+
     struct Case
     {
         const char* input;
@@ -49,6 +51,8 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
         { "cut.wav", "intact.wav", 3, "damaged file: header claims 30000 frames, 12345 decoded", 12345 },
         { "empty.wav", "intact.wav", 1, "header claims 30000 frames, none decoded", 0 },
         { "notes.aiff", "intact.aiff", 1, "damaged file: its \"COMT\" chunk is shorter than the entries it lists", 0 },
+        // found by fuzzing: libFLAC's seek loops for ever in it; decoded forward it ends in time
+        { "seek-loop.flac", nullptr, 3, "damaged file: header claims 1963030272 frames, 73728 decoded", 73728 },
     };
 
     for (const auto& c : cases)
@@ -72,6 +76,13 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
         }
 
         EXPECT_EQ (created, 1) << "only the output may be added";
+
+        if (c.intact == nullptr)
+        {
+            EXPECT_EQ (readInt24 (file ("out.wav")).samples[0].size(), static_cast<size_t> (c.decoded));
+            continue;
+        }
+
         auto expected = readInt24 (file (c.intact)).samples;
 
         for (auto& channel : expected)

@@ -219,10 +219,13 @@ TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
     EXPECT_FALSE ((bool) report["power"]);
     EXPECT_EQ (static_cast<int> (report["blockSize"]), 512);
     EXPECT_EQ (static_cast<int> (report["latencySamples"]), 100);
-    // with the power off neither acted on the output
-    EXPECT_FALSE ((bool) report["processingApplied"]);
-    EXPECT_TRUE (report["levelerGainDb"].isVoid());
-    EXPECT_TRUE (report["limiterReductionMaxDb"].isVoid());
+    EXPECT_FALSE ((bool) report["processingApplied"]); // the output is the input
+    // The leveler runs with the power off too. The sine's rectified average is 20 log10 (2 / pi)
+    // = -3.9 dB under its peak, -26.9 dB: it wants +6.9 dB and stops up to 1 dB short.
+    // Driven by +8 dB its peak stays far under the limiter's ceiling.
+    EXPECT_GE (static_cast<double> (report["levelerGainDb"]), 5.85);
+    EXPECT_LE (static_cast<double> (report["levelerGainDb"]), 6.9);
+    EXPECT_EQ (static_cast<double> (report["limiterReductionMaxDb"]), 0.0);
 
     for (const auto* side : { "input", "output" })
     {
@@ -233,6 +236,26 @@ TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
         EXPECT_NEAR (static_cast<double> (loudness["samplePeakDbfs"]), -23.0, 0.05);
         EXPECT_NEAR (static_cast<double> (loudness["truePeakDbtp"]), -23.0, 0.1);
     }
+}
+
+TEST_F (RenderTest, ReportedGainsFollowFromALoudSine)
+{
+    // A 1 kHz sine at -3 dBFS peak: its average (-6.9 dB) is 13.1 dB over the leveler's
+    // -20 dB target, so the gain ends 1 dB short of -13.1 dB. At the start the leveler is
+    // at 0 dB, so the +8 dB drive takes the peak to +5 dBFS: the limiter must take at
+    // least 5.3 dB off to stay under its -0.3 dBFS ceiling.
+    constexpr double rate = 48000.0;
+    writeInt24 (file ("sine.wav"), sine (2, 10 * 48000, rate, -3.0), rate);
+    const auto run = runTool ({ path ("sine.wav"), path ("out.wav"), "--json" }, true);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto report = juce::JSON::parse (run.output);
+    ASSERT_TRUE (report.isObject()) << run.output;
+
+    EXPECT_GE (static_cast<double> (report["levelerGainDb"]), -13.1);
+    EXPECT_LE (static_cast<double> (report["levelerGainDb"]), -12.05);
+    EXPECT_GE (static_cast<double> (report["limiterReductionMaxDb"]), 5.3);
+    EXPECT_LE (static_cast<double> (report["limiterReductionMaxDb"]), 8.0);
+    EXPECT_LE (static_cast<double> (report["loudness"]["output"]["truePeakDbtp"]), -0.25);
 }
 
 TEST_F (RenderTest, SilenceReportsMinusInfinity)

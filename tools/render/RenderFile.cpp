@@ -66,85 +66,122 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return ca == cb;
 }
 
-juce::String renderFile (const FileTask& task, const RenderOptions& options, RenderResult& result)
+namespace
 {
-    const auto hasPlot = task.plot != juce::File();
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    SampleSource fileSource;
-    auto* source = task.source;
-    auto warning = task.sourceWarning;
-
-    if (source == nullptr)
+    /** The checks and the opening before anything is written: the input, and both output paths. */
+    juce::String checkAndOpen (const FileTask& task, OpenedInput& input)
     {
-        if (task.input.exists() && isSameFile (task.input, task.output))
-            return "output " + task.outputName + " is the input file";
+        const auto hasPlot = task.plot != juce::File();
 
-        if (hasPlot && task.input.exists() && isSameFile (task.input, task.plot))
-            return "plot " + task.plotName + " is the input file";
+        if (task.source == nullptr)
+        {
+            if (task.input.exists() && isSameFile (task.input, task.output))
+                return "output " + task.outputName + " is the input file";
 
-        auto opened = openInput (task.input, task.inputName);
+            if (hasPlot && task.input.exists() && isSameFile (task.input, task.plot))
+                return "plot " + task.plotName + " is the input file";
 
-        if (opened.error.isNotEmpty())
-            return opened.error;
+            input = openInput (task.input, task.inputName, task.inputFormat);
 
-        reader = std::move (opened.reader);
-        warning = opened.warning;
-        fileSource = SampleSource::fromReader (*reader);
-        source = &fileSource;
+            if (input.error.isNotEmpty())
+                return input.error;
+        }
+
+        if (task.toStandardOutput)
+            return {};
+
+        if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
+            return error;
+
+        if (hasPlot)
+            return checkOutputPath (task.plot, task.plotName, task.force);
+
+        return {};
     }
+
+    /** Renders the source into the file; the outcome of the render. */
+    RenderOutcome renderInto (SafeOutputFile& file, SampleSource& source, const RenderOptions& options,
+                              RenderResult& result, const juce::String& inputName)
+    {
+        auto writer = createWriter (file, source);
+
+        if (writer == nullptr)
+            return RenderOutcome::failure ("cannot write " + file.getShownName() + ": " + formatFor (file.getTarget())->getFormatName()
+                                           + " does not take " + juce::String (source.sampleRate) + " Hz");
+
+        auto outcome = render (source, *writer, options, result);
+        writer.reset(); // the last flush and the header rewrite; the file checks both
+
+        if (outcome == RenderOutcome::Kind::failed)
+            outcome.message = file.getWriteError().isNotEmpty() ? file.getWriteError() : outcome.message + " while rendering " + inputName;
+
+        return outcome;
+    }
+
+    /** Draws the plot into its file; the reason it cannot be written, if any. */
+    juce::String writePlot (SafeOutputFile& file, const FileTask& task, const RenderResult& result)
+    {
+        if (file.getOpenError().isNotEmpty())
+            return file.getOpenError();
+
+        const auto named = task.source != nullptr || task.inputFormat != nullptr; // no file name to show
+        const auto title = "ondrel-render  " + (named ? task.inputName : task.input.getFileName())
+                         + "  ->  " + task.output.getFileName();
+        auto stream = file.createStream();
+
+        if (! writePng (drawLoudnessPlot (result, title), *stream))
+            return file.getWriteError().isNotEmpty() ? file.getWriteError() : "cannot write plot " + task.plotName;
+
+        return {};
+    }
+} // namespace
+
+RenderOutcome renderFile (const FileTask& task, const RenderOptions& options, RenderResult& result)
+{
+    OpenedInput input;
+
+    if (auto error = checkAndOpen (task, input); error.isNotEmpty())
+        return RenderOutcome::failure (error);
+
+    auto& source = task.source != nullptr ? *task.source : input.source;
 
     if (task.toStandardOutput)
     {
-        auto error = renderToStandardOutput (task, *source, options, result);
-        result.warning = warning;
-        return error;
+        result.warning = input.damage;
+        auto outcome = renderToStandardOutput (task, source, options, result);
+        return outcome.isRendered() && input.damage.isNotEmpty() ? RenderOutcome::damaged (input.damage) : outcome;
     }
-
-    if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
-        return error;
-
-    if (hasPlot)
-        if (auto error = checkOutputPath (task.plot, task.plotName, task.force); error.isNotEmpty())
-            return error;
 
     SafeOutputFile audioFile (task.output, task.outputName);
 
     if (audioFile.getOpenError().isNotEmpty())
-        return audioFile.getOpenError();
+        return RenderOutcome::failure (audioFile.getOpenError());
 
-    auto writer = createWriter (audioFile, *source);
-
-    if (writer == nullptr)
-        return "cannot write " + task.outputName + ": " + formatFor (task.output)->getFormatName() + " does not take "
-             + juce::String (source->sampleRate) + " Hz";
-
+    const auto hasPlot = task.plot != juce::File();
     auto renderOptions = options;
     renderOptions.keepShortTermHistory = hasPlot;
 
-    if (const auto error = render (*source, *writer, renderOptions, result); error.isNotEmpty())
-        return audioFile.getWriteError().isNotEmpty() ? audioFile.getWriteError() : error + " while rendering " + task.inputName;
+    if (auto outcome = renderInto (audioFile, source, renderOptions, result, task.inputName); ! outcome.isRendered())
+        return outcome;
 
-    result.warning = warning;
-    writer.reset(); // the last flush and the header rewrite; the file checks both
+    result.warning = input.damage;
+    std::vector<SafeOutputFile*> files { &audioFile };
+    std::unique_ptr<SafeOutputFile> plotFile;
 
-    if (! hasPlot)
-        return finishAndCommitAll ({ &audioFile });
-
-    SafeOutputFile plotFile (task.plot, "plot " + task.plotName);
-
-    if (plotFile.getOpenError().isNotEmpty())
-        return plotFile.getOpenError();
-
+    if (hasPlot)
     {
-        const auto title = "ondrel-render  " + (task.source != nullptr ? task.inputName : task.input.getFileName())
-                         + "  ->  " + task.output.getFileName();
-        auto stream = plotFile.createStream();
+        plotFile = std::make_unique<SafeOutputFile> (task.plot, "plot " + task.plotName);
 
-        if (! writePng (drawLoudnessPlot (result, title), *stream))
-            return plotFile.getWriteError().isNotEmpty() ? plotFile.getWriteError() : "cannot write plot " + task.plotName;
+        if (auto error = writePlot (*plotFile, task, result); error.isNotEmpty())
+            return RenderOutcome::failure (error);
+
+        files.push_back (plotFile.get());
     }
 
-    return finishAndCommitAll ({ &audioFile, &plotFile });
+    if (auto error = finishAndCommitAll (files); error.isNotEmpty())
+        return RenderOutcome::failure (error);
+
+    return input.damage.isEmpty() ? RenderOutcome::success() : RenderOutcome::damaged (input.damage);
 }
 
 } // namespace ondrel::render

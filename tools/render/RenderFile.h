@@ -16,17 +16,17 @@ struct FileTask
     juce::String plotName;
     bool force = false; // replace existing outputs
     SampleSource* source = nullptr;
-    juce::String sourceWarning;    // about `source`: a damaged input rendered as far as it decodes
-    bool toStandardOutput = false; // OUT is "-": `format` goes to standard output, `output` is unused
-    juce::String format = "wav";   // with toStandardOutput: wav or flac
+    juce::AudioFormat* inputFormat = nullptr; // when the input's name does not say it (standard input)
+    bool toStandardOutput = false;            // OUT is "-": `format` goes to standard output, `output` is unused
+    juce::String format = "wav";              // with toStandardOutput: wav or flac
 };
 
 /** Checks the paths, opens the input, renders it through a temporary file that
     is moved into place only when complete, and draws the plot. Nothing of a
-    failed render is left behind. Returns an error message or an empty string;
-    a warning about a file that was rendered anyway goes to result.warning.
+    failed or cancelled render is left behind. A damaged input rendered as far
+    as it decodes is said in the outcome and in result.warning.
 */
-juce::String renderFile (const FileTask&, const RenderOptions&, RenderResult&);
+RenderOutcome renderFile (const FileTask&, const RenderOptions&, RenderResult&);
 
 /** True when both names lead to the same file (also through links and "..") or to the same new path. */
 bool isSameFile (const juce::File&, const juce::File&);

@@ -1,6 +1,11 @@
 #include "Report.h"
 
+#include "ExitCodes.h"
+#include "SafeFile.h"
+#include "StandardStreams.h"
+
 #include <cmath>
+#include <iostream>
 
 namespace ondrel::render
 {
@@ -115,8 +120,8 @@ namespace
           << in << "    \"input\": " << loudnessObject (r.input, in + "    ", {}, isTooShort (r)) << ",\n"
           << in << "    \"output\": " << loudnessObject (r.output, in + "    ", {}, isTooShort (r)) << "\n"
           << in << "  },\n"
-          << in << "  \"levelerGainDb\": " << (r.powerOn ? jsonNumber (r.levelerGainDb) : "null") << ",\n"
-          << in << "  \"limiterReductionMaxDb\": " << (r.powerOn ? jsonNumber (r.maxLimiterReductionDb) : "null") << ",\n"
+          << in << "  \"levelerGainDb\": " << jsonNumber (r.levelerGainDb) << ",\n"
+          << in << "  \"limiterReductionMaxDb\": " << jsonNumber (r.maxLimiterReductionDb) << ",\n"
           << in << "  \"warning\": " << (r.warning.isNotEmpty() ? jsonText (r.warning) : juce::String ("null")) << ",\n"
           << in << "  \"streaming\": "
           << (isTooShort (r) ? "null,\n" + in + "  \"streamingReason\": " + jsonText (LoudnessMeter::tooShortMessage())
@@ -247,6 +252,117 @@ juce::String formatJsonBatch (const std::vector<ReportTrack>& tracks, const std:
       << "  }\n"
       << "}\n";
     return s;
+}
+
+void printError (const juce::String& message)
+{
+    std::cerr << "ondrel-render: " << message << std::endl;
+}
+
+void printWarning (const juce::String& input, const juce::String& warning)
+{
+    std::cerr << "ondrel-render: warning: " << input << ": " << warning << std::endl;
+}
+
+namespace
+{
+    /** The finished jobs, as rendered tracks and failures. */
+    struct RunSummary
+    {
+        std::vector<ReportTrack> tracks;
+        std::vector<ReportFailure> failures;
+        std::vector<const RenderResult*> rendered;
+        bool anyWarning = false;
+    };
+
+    RunSummary summarise (const std::vector<std::unique_ptr<Job>>& jobs)
+    {
+        RunSummary summary;
+
+        for (const auto& job : jobs)
+        {
+            if (! job->finished.load())
+                continue;
+
+            if (! job->outcome.isRendered())
+            {
+                summary.failures.push_back ({ job->task.inputName, job->failureMessage() });
+                continue;
+            }
+
+            summary.tracks.push_back ({ &job->result, { job->task.inputName, job->task.outputName, job->task.plotName } });
+            summary.rendered.push_back (&job->result);
+            summary.anyWarning = summary.anyWarning || job->result.warning.isNotEmpty();
+        }
+
+        return summary;
+    }
+
+    juce::String formatTextBatch (const RunSummary& summary, const AlbumSummary& album, size_t numJobs,
+                                  const std::vector<StreamingService>& streaming)
+    {
+        juce::String report;
+
+        for (const auto& track : summary.tracks)
+            report << formatTextReport (*track.result, track.names, streaming) << "\n";
+
+        if (! summary.tracks.empty())
+            report << formatTextAlbum (album, streaming);
+
+        const auto jobs = static_cast<int> (numJobs);
+        const auto notStarted = jobs - static_cast<int> (summary.tracks.size() + summary.failures.size());
+
+        if (! summary.failures.empty())
+            report << "\n"
+                   << static_cast<int> (summary.failures.size()) << " of " << jobs << " files failed\n";
+
+        if (notStarted > 0)
+            report << notStarted << " of " << jobs << " files not started (interrupted)\n";
+
+        return report;
+    }
+
+    juce::String formatRun (const CommandLine& cl, const RunSummary& summary, size_t numJobs, bool complete)
+    {
+        if (cl.quiet)
+            return {};
+
+        if (cl.isBatch())
+        {
+            const auto album = measureAlbum (summary.rendered);
+            return cl.json ? formatJsonBatch (summary.tracks, summary.failures, album, cl.streaming)
+                           : formatTextBatch (summary, album, numJobs, cl.streaming);
+        }
+
+        if (! complete)
+            return {};
+
+        const auto& track = summary.tracks.front();
+        return cl.json ? formatJsonReport (*track.result, track.names, cl.streaming)
+                       : formatTextReport (*track.result, track.names, cl.streaming);
+    }
+} // namespace
+
+int reportRun (const CommandLine& cl, const std::vector<std::unique_ptr<Job>>& jobs, bool interrupted)
+{
+    const auto summary = summarise (jobs);
+    const auto complete = summary.failures.empty() && ! interrupted && summary.tracks.size() == jobs.size();
+
+    const auto report = formatRun (cl, summary, jobs.size(), complete);
+
+    // standard output may carry the audio; the report then goes to stderr
+    if (isStandardStream (cl.output))
+        std::cerr << report << std::flush;
+    else if (const auto error = writeToStandardOutput (report); error.isNotEmpty())
+    {
+        printError ("cannot write the report: " + error);
+        return exitFailure;
+    }
+
+    if (! complete)
+        return exitFailure;
+
+    return summary.anyWarning ? exitDamaged : exitSuccess;
 }
 
 } // namespace ondrel::render

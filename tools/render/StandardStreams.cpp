@@ -1,5 +1,6 @@
 #include "StandardStreams.h"
 
+#include "AudioInput.h"
 #include "RenderFile.h"
 #include "SafeFile.h"
 
@@ -286,60 +287,57 @@ juce::String StandardInput::copyToTemporaryFile()
     return {};
 }
 
-juce::String StandardInput::open (const juce::String& shownAs)
+juce::String StandardInput::read (const juce::String& shownAs)
 {
     if (auto error = copyToTemporaryFile(); error.isNotEmpty())
         return error;
 
-    const auto file = pathOf (fd);
-
-    if (file.getSize() == 0)
+    if (getFile().getSize() == 0)
         return "cannot read " + shownAs + ": nothing came in";
 
-    juce::AudioFormatManager formats;
     registerInputFormats (formats);
 
     // the first format whose reader takes the data decides, as the extension does for a file
-    for (auto* format : formats)
+    for (auto* candidate : formats)
     {
         std::unique_ptr<juce::AudioFormatReader> probe;
 
-        if (auto stream = file.createInputStream())
-            probe.reset (format->createReaderFor (stream.release(), true));
+        if (auto stream = getFile().createInputStream())
+            probe.reset (candidate->createReaderFor (stream.release(), true));
 
-        if (probe == nullptr)
-            continue;
-
-        AudioInput input;
-
-        if (auto error = openAudioInput (file, *format, shownAs, input); error.isNotEmpty())
-            return error;
-
-        reader = std::move (input.reader);
-        source = SampleSource::fromReader (*reader);
-        warning = input.damage;
-        return {};
+        if (probe != nullptr)
+        {
+            format = candidate;
+            return {};
+        }
     }
 
     return "cannot read " + shownAs + ": not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 stream";
 }
 
-juce::String renderToStandardOutput (const FileTask& task, SampleSource& source, const RenderOptions& options,
-                                     RenderResult& result)
+juce::File StandardInput::getFile() const
+{
+    return pathOf (fd);
+}
+
+RenderOutcome renderToStandardOutput (const FileTask& task, SampleSource& source, const RenderOptions& options,
+                                      RenderResult& result)
 {
     auto writer = createStandardOutputWriter (task.format, source.sampleRate, source.numChannels, source.lengthInSamples);
 
     if (writer == nullptr)
-        return "cannot write standard output: " + task.format.toUpperCase() + " does not take "
-             + juce::String (source.sampleRate) + " Hz";
+        return RenderOutcome::failure ("cannot write standard output: " + task.format.toUpperCase() + " does not take "
+                                       + juce::String (source.sampleRate) + " Hz");
 
-    const auto renderError = render (source, *writer, options, result);
-    const auto writeError = finishStandardOutputWriter (std::move (writer));
+    auto outcome = render (source, *writer, options, result);
 
-    if (writeError.isNotEmpty())
-        return writeError;
+    if (auto writeError = finishStandardOutputWriter (std::move (writer)); writeError.isNotEmpty())
+        return RenderOutcome::failure (writeError);
 
-    return renderError.isNotEmpty() ? renderError + " while rendering " + task.inputName : juce::String();
+    if (outcome == RenderOutcome::Kind::failed)
+        outcome.message += " while rendering " + task.inputName;
+
+    return outcome;
 }
 
 std::unique_ptr<juce::AudioFormatWriter> createStandardOutputWriter (const juce::String& format, double sampleRate,

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "AudioInput.h"
+#include "RenderOutcome.h"
+#include "Renderer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -12,9 +13,9 @@ namespace ondrel::render
 /** True for "-", the name of standard input (as IN) or standard output (as OUT). */
 bool isStandardStream (const juce::String& argument) noexcept;
 
-/** Standard input as a render's source, copied into an unnamed temporary file so
-    that the decoders can seek in it. The file has no name from the start, so it
-    is gone when the process ends, however it ends.
+/** Standard input, copied into an unnamed temporary file so that the decoders can
+    seek in it. The file has no name from the start, so it is gone when the
+    process ends, however it ends.
 */
 class StandardInput
 {
@@ -22,18 +23,22 @@ public:
     StandardInput() = default;
     ~StandardInput();
 
-    /** Reads standard input to its end and opens it as the first input format that
-        takes it, with every check of a file input. Returns an error message naming
-        it as `shownAs`, or an empty string.
+    /** Reads standard input to its end and finds the first input format whose
+        reader takes it. Returns an error message naming it as `shownAs`, or an
+        empty string.
     */
-    juce::String open (const juce::String& shownAs);
+    juce::String read (const juce::String& shownAs);
 
-    SampleSource source;
-    juce::String warning; // the damage of an input rendered as far as it decodes
+    /** A path that opens the copy again (valid while this object lives). */
+    juce::File getFile() const;
+
+    /** The format found by read(). */
+    juce::AudioFormat* getFormat() const noexcept { return format; }
 
 private:
     int fd = -1;
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioFormatManager formats;
+    juce::AudioFormat* format = nullptr;
 
     juce::String copyToTemporaryFile();
 
@@ -50,10 +55,8 @@ std::unique_ptr<juce::AudioFormatWriter> createStandardOutputWriter (const juce:
 
 struct FileTask;
 
-/** Renders the task's source onto standard output in the task's format; returns
-    an error message or an empty string.
-*/
-juce::String renderToStandardOutput (const FileTask&, SampleSource&, const RenderOptions&, RenderResult&);
+/** Renders the source onto standard output in the task's format. */
+RenderOutcome renderToStandardOutput (const FileTask&, SampleSource&, const RenderOptions&, RenderResult&);
 
 /** Ends the writer's stream (its last flush) and returns "cannot write standard
     output: reason" if any write to standard output failed, else an empty string.

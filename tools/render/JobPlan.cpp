@@ -1,0 +1,116 @@
+#include "JobPlan.h"
+
+#include "DemoProgramme.h"
+#include "OutputPaths.h"
+
+namespace ondrel::render
+{
+
+juce::String Job::failureMessage() const
+{
+    if (outcome == RenderOutcome::Kind::cancelled)
+        return "interrupted while rendering " + task.inputName;
+
+    return outcome.message;
+}
+
+namespace
+{
+    /** One job per input, into the output folder in the chosen format. */
+    juce::String planBatch (const CommandLine& cl, const juce::File& cwd, RunPlan& plan)
+    {
+        const auto folder = cwd.getChildFile (cl.outputDir);
+        const auto shownFolder = cl.outputDir.endsWithChar ('/') ? cl.outputDir : cl.outputDir + "/";
+
+        for (const auto& input : cl.inputs)
+        {
+            if (isStandardStream (input))
+                return "standard input (-) takes the form IN OUT, not --output-dir";
+
+            auto job = std::make_unique<Job>();
+            job->task.input = cwd.getChildFile (input);
+            job->task.inputName = input;
+            const auto name = job->task.input.getFileNameWithoutExtension() + "." + cl.format;
+            job->task.output = folder.getChildFile (name);
+            job->task.outputName = shownFolder + name;
+            job->task.force = cl.force;
+
+            for (const auto& other : plan.jobs)
+                if (other->task.output == job->task.output)
+                    return other->task.inputName + " and " + input + " would both be written to " + job->task.outputName;
+
+            plan.jobs.push_back (std::move (job));
+        }
+
+        return createOutputFolder (folder, cl.outputDir);
+    }
+
+    /** The one job of IN OUT or --demo OUT, with its plot. */
+    juce::String planSingle (const CommandLine& cl, const juce::File& cwd, RunPlan& plan)
+    {
+        auto job = std::make_unique<Job>();
+        auto& task = job->task;
+        task.output = cwd.getChildFile (cl.output);
+        task.outputName = cl.output;
+        task.force = cl.force;
+        task.toStandardOutput = isStandardStream (cl.output);
+        task.format = cl.format;
+
+        if (task.toStandardOutput)
+            task.outputName = "standard output";
+        else if (! task.output.hasFileExtension ("wav;flac"))
+            return "output " + cl.output + " must end in .wav or .flac";
+
+        if (cl.plot.isNotEmpty())
+        {
+            task.plot = cwd.getChildFile (cl.plot);
+            task.plotName = cl.plot;
+
+            if (! task.plot.hasFileExtension ("png"))
+                return "plot " + cl.plot + " must end in .png";
+
+            if (task.toStandardOutput)
+                return "--plot goes with an output file, not standard output (-)";
+
+            if (isSameFile (task.plot, task.output))
+                return "the plot and the output are the same file";
+        }
+
+        if (cl.demo)
+        {
+            plan.demo = DemoProgramme::generate();
+            plan.demoSource = SampleSource::fromBuffer (plan.demo, DemoProgramme::sampleRate);
+            task.source = &plan.demoSource;
+            task.inputName = "demo programme";
+        }
+        else if (isStandardStream (cl.inputs[0]))
+        {
+            task.inputName = "standard input";
+
+            if (auto error = plan.standardInput.read (task.inputName); error.isNotEmpty())
+                return error;
+
+            task.input = plan.standardInput.getFile();
+            task.inputFormat = plan.standardInput.getFormat();
+        }
+        else
+        {
+            task.input = cwd.getChildFile (cl.inputs[0]);
+            task.inputName = cl.inputs[0];
+        }
+
+        plan.jobs.push_back (std::move (job));
+        return {};
+    }
+} // namespace
+
+juce::String planRun (const CommandLine& cl, RunPlan& plan)
+{
+    plan.options.powerOn = cl.powerOn;
+    plan.options.blockSize = cl.blockSize;
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    return cl.isBatch() ? planBatch (cl, cwd, plan) : planSingle (cl, cwd, plan);
+}
+
+} // namespace ondrel::render
