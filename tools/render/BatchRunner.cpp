@@ -1,5 +1,6 @@
 #include "BatchRunner.h"
 
+#include "ProgressDisplay.h"
 #include "Report.h"
 
 #include <algorithm>
@@ -8,64 +9,12 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace ondrel::render
 {
 
 namespace
 {
-    juce::String formatDuration (double seconds)
-    {
-        const auto s = juce::jmax (0, juce::roundToInt (seconds));
-        return juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
-    }
-
-    /** One line on stderr for the whole run: bar, files done, elapsed time and an estimate. */
-    class ProgressBar
-    {
-    public:
-        explicit ProgressBar (bool enabled) : active (enabled) {}
-        ~ProgressBar() { clear(); }
-
-        void update (double fraction, int filesDone, int files, double elapsed)
-        {
-            if (! active || elapsed < 1.0)
-                return;
-
-            constexpr int cells = 30;
-            const auto percent = juce::jlimit (0, 100, static_cast<int> (fraction * 100.0));
-            const auto filled = percent * cells / 100;
-            juce::String line;
-            line << "\r  rendering [" << juce::String::repeatedString ("#", filled)
-                 << juce::String::repeatedString ("-", cells - filled) << "] "
-                 << juce::String (percent).paddedLeft (' ', 3) << "%  ";
-
-            if (files > 1)
-                line << filesDone << "/" << files << " files  ";
-
-            line << formatDuration (elapsed);
-
-            if (fraction > 0.02)
-                line << ", about " << formatDuration (elapsed * (1.0 - fraction) / fraction) << " left";
-
-            std::cerr << line.paddedRight (' ', 79) << std::flush;
-            shown = true;
-        }
-
-        void clear()
-        {
-            if (shown)
-                std::cerr << "\r" << juce::String::repeatedString (" ", 79) << "\r" << std::flush;
-
-            shown = false;
-        }
-
-    private:
-        bool active;
-        bool shown = false;
-    };
-
     /** The worker pool and the reporting thread of one run. */
     class BatchRunner
     {
@@ -80,7 +29,7 @@ namespace
             for (auto i = 0; i < std::min (jobCount, static_cast<int> (jobs.size())); ++i)
                 workers.emplace_back ([this] { work(); });
 
-            ProgressBar progress (! quiet && isatty (STDERR_FILENO) != 0);
+            ProgressDisplay progress (ProgressDisplay::modeForStandardError (quiet));
             watch (progress);
             progress.clear();
 
@@ -136,18 +85,18 @@ namespace
         /** Reports the jobs as they finish and shows the progress, until every job is
             reported, or, after a cancellation, until the running ones have stopped.
         */
-        void watch (ProgressBar& progress)
+        void watch (ProgressDisplay& progress)
         {
             const auto start = std::chrono::steady_clock::now();
 
             for (size_t reported = 0; reported < jobs.size();)
             {
                 const auto finishedNow = waitForFinished();
-                reportFinished (finishedNow, progress);
+                reportFinished (finishedNow, reported, progress);
                 reported += finishedNow.size();
 
                 const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-                progress.update (fractionDone(), filesDone(), static_cast<int> (jobs.size()), elapsed.count());
+                progress.update ({ fractionDone(), filesDone(), static_cast<int> (jobs.size()), elapsed.count(), runningNames() });
 
                 // after Ctrl-C the jobs that never started are not waited for
                 if (options.cancellation.isCancelled() && finishedNow.empty() && nothingLeftToReport())
@@ -164,11 +113,16 @@ namespace
             return finishedNow;
         }
 
-        void reportFinished (const std::vector<size_t>& indices, ProgressBar& progress)
+        void reportFinished (const std::vector<size_t>& indices, size_t reportedBefore, ProgressDisplay& progress)
         {
             for (auto index : indices)
             {
                 const auto& job = *jobs[index];
+
+                if (job.outcome.isRendered())
+                    progress.fileRendered (job.task.inputName, static_cast<int> (++reportedBefore), static_cast<int> (jobs.size()));
+                else
+                    ++reportedBefore;
 
                 if (job.outcome.isRendered() && job.result.warning.isEmpty())
                     continue;
@@ -195,6 +149,17 @@ namespace
             }
 
             return fraction / static_cast<double> (jobs.size());
+        }
+
+        juce::StringArray runningNames() const
+        {
+            juce::StringArray names;
+
+            for (const auto& job : jobs)
+                if (job->started.load() && ! job->finished.load())
+                    names.add (job->task.inputName);
+
+            return names;
         }
 
         int filesDone() const
