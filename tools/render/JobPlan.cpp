@@ -20,8 +20,12 @@ namespace
     {
         const auto folder = cwd.getChildFile (cl.outputDir);
 
-        if (! folder.isDirectory())
-            return "output folder " + cl.outputDir + (folder.exists() ? " is not a folder" : " does not exist");
+        if (folder.exists() && ! folder.isDirectory())
+            return "output folder " + cl.outputDir + " is not a folder";
+
+        // made when missing, with its parents
+        if (const auto created = folder.createDirectory(); created.failed())
+            return "cannot create output folder " + cl.outputDir + ": " + created.getErrorMessage().toLowerCase();
 
         const auto shownFolder = cl.outputDir.endsWithChar ('/') ? cl.outputDir : cl.outputDir + "/";
 
