@@ -110,8 +110,9 @@ namespace
           << in << "    \"input\": " << loudnessObject (r.input, in + "    ") << ",\n"
           << in << "    \"output\": " << loudnessObject (r.output, in + "    ") << "\n"
           << in << "  },\n"
-          << in << "  \"levelerGainDb\": " << jsonNumber (r.levelerGainDb) << ",\n"
-          << in << "  \"limiterReductionMaxDb\": " << jsonNumber (r.maxLimiterReductionDb) << ",\n"
+          // with the power off the output is the input: nothing was applied
+          << in << "  \"levelerGainDb\": " << (r.powerOn ? jsonNumber (r.levelerGainDb) : "null") << ",\n"
+          << in << "  \"limiterReductionMaxDb\": " << (r.powerOn ? jsonNumber (r.maxLimiterReductionDb) : "null") << ",\n"
           << in << "  \"warning\": " << (r.warning.isNotEmpty() ? jsonText (r.warning) : juce::String ("null")) << ",\n"
           << in << "  \"streaming\": " << jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  ") << "\n"
           << in << "}";
@@ -170,9 +171,13 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
       << ", block " << r.blockSize << ", latency " << r.latencySamples << " samples (removed)\n\n";
 
     textLoudnessRows (s, r.input, r.output);
-    s << "\n"
-      << "  leveler gain at end      " << formatDecibels (r.levelerGainDb, true) << " dB\n"
-      << "  deepest limiter action   " << formatDecibels (r.maxLimiterReductionDb) << " dB of gain reduction\n";
+    s << "\n";
+
+    if (r.powerOn)
+        s << "  leveler gain at end      " << formatDecibels (r.levelerGainDb, true) << " dB\n"
+          << "  deepest limiter action   " << formatDecibels (r.maxLimiterReductionDb) << " dB of gain reduction\n";
+    else
+        s << "  power off: the output is the input, delayed by the latency (removed); nothing applied\n";
 
     if (names.plot.isNotEmpty())
         s << "  plot                     " << names.plot << "\n";
