@@ -282,6 +282,40 @@ TEST_F (RenderTest, SilenceReportsMinusInfinity)
     EXPECT_TRUE (text.output.contains ("-inf LUFS")) << text.output;
 }
 
+TEST_F (RenderTest, ClipTooShortToMeasureSaysSo)
+{
+    struct Case
+    {
+        int length;
+        bool measurable;
+    };
+    const Case cases[] { { 9600, false }, { 19199, false }, { 19200, true } }; // 0.2 s, a sample under 0.4 s, 0.4 s
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.length);
+        writeInt24 (file ("clip.wav"), programme (2, c.length, 48000.0, 43), 48000.0);
+
+        const auto json = runTool ({ path ("clip.wav"), path ("a.wav"), "--json", "--force" }, true);
+        ASSERT_EQ (json.exitCode, 0) << json.output;
+        const auto report = juce::JSON::parse (json.output);
+        ASSERT_TRUE (report.isObject()) << json.output;
+        EXPECT_EQ (report["loudnessNote"].isVoid(), c.measurable) << json.output;
+        EXPECT_EQ (report["streaming"].isArray(), c.measurable) << json.output;
+        EXPECT_EQ (report["loudness"]["input"]["integratedLufs"].isVoid(), ! c.measurable) << json.output;
+
+        const auto text = runTool ({ path ("clip.wav"), path ("b.wav"), "--force" }, true);
+        ASSERT_EQ (text.exitCode, 0) << text.output;
+        EXPECT_EQ (text.output.contains ("too short to measure loudness (needs 0.4 s)"), ! c.measurable) << text.output;
+        EXPECT_EQ (text.output.contains ("Spotify"), c.measurable) << text.output;
+
+        if (! c.measurable)
+        {
+            EXPECT_EQ (report["loudnessNote"].toString(), "too short to measure loudness (needs 0.4 s)");
+        }
+    }
+}
+
 TEST_F (RenderTest, DemoProgrammeRendersWithReportAndPlot)
 {
     const auto run = runTool ({ "--demo", path ("demo.flac"), "--plot", path ("demo.png"), "--json" }, true);

@@ -91,9 +91,19 @@ namespace
         return s + "\n" + indent + "]";
     }
 
+    /** Why a track has no loudness, or an empty string when it has one (silence reads -inf). */
+    juce::String loudnessNote (const RenderResult& r)
+    {
+        if (static_cast<double> (r.lengthInSamples) < r.sampleRate * LoudnessMeter::shortestMeasurableSeconds)
+            return "too short to measure loudness (needs " + juce::String (LoudnessMeter::shortestMeasurableSeconds, 1) + " s)";
+
+        return {};
+    }
+
     juce::String jsonTrack (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services,
                             const juce::String& in)
     {
+        const auto note = loudnessNote (r);
         juce::String s;
         s << "{\n"
           << in << "  \"input\": " << jsonText (names.input) << ",\n"
@@ -114,7 +124,8 @@ namespace
           << in << "  \"levelerGainDb\": " << (r.powerOn ? jsonNumber (r.levelerGainDb) : "null") << ",\n"
           << in << "  \"limiterReductionMaxDb\": " << (r.powerOn ? jsonNumber (r.maxLimiterReductionDb) : "null") << ",\n"
           << in << "  \"warning\": " << (r.warning.isNotEmpty() ? jsonText (r.warning) : juce::String ("null")) << ",\n"
-          << in << "  \"streaming\": " << jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  ") << "\n"
+          << in << "  \"loudnessNote\": " << (note.isNotEmpty() ? jsonText (note) : juce::String ("null")) << ",\n"
+          << in << "  \"streaming\": " << (note.isNotEmpty() ? juce::String ("null") : jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  ")) << "\n"
           << in << "}";
         return s;
     }
@@ -184,6 +195,9 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
 
     if (r.warning.isNotEmpty())
         s << "  warning                  " << r.warning << "\n";
+
+    if (const auto note = loudnessNote (r); note.isNotEmpty())
+        return s << "  loudness                 " << note << ": no streaming preview\n";
 
     s << "\n"
       << streamingTable (r.input.integratedLufs, r.output.integratedLufs, services);
