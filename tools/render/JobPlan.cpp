@@ -1,7 +1,6 @@
 #include "JobPlan.h"
 
 #include "DemoProgramme.h"
-#include "OutputPaths.h"
 
 namespace ondrel::render
 {
@@ -19,14 +18,23 @@ namespace
     /** One job per input, into the output folder in the chosen format. */
     juce::String planBatch (const CommandLine& cl, const juce::File& cwd, RunPlan& plan)
     {
+        for (const auto& input : cl.inputs)
+            if (isStandardStream (input))
+                return "standard input (-) takes the form IN OUT, not --output-dir";
+
         const auto folder = cwd.getChildFile (cl.outputDir);
+
+        if (folder.exists() && ! folder.isDirectory())
+            return "output folder " + cl.outputDir + " is not a folder";
+
+        // made when missing, with its parents
+        if (const auto created = folder.createDirectory(); created.failed())
+            return "cannot create output folder " + cl.outputDir + ": " + created.getErrorMessage().toLowerCase();
+
         const auto shownFolder = cl.outputDir.endsWithChar ('/') ? cl.outputDir : cl.outputDir + "/";
 
         for (const auto& input : cl.inputs)
         {
-            if (isStandardStream (input))
-                return "standard input (-) takes the form IN OUT, not --output-dir";
-
             auto job = std::make_unique<Job>();
             job->task.input = cwd.getChildFile (input);
             job->task.inputName = input;
@@ -42,7 +50,7 @@ namespace
             plan.jobs.push_back (std::move (job));
         }
 
-        return createOutputFolder (folder, cl.outputDir);
+        return {};
     }
 
     /** The one job of IN OUT or --demo OUT, with its plot. */

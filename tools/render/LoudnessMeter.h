@@ -27,20 +27,8 @@ class LoudnessMeter
 public:
     static constexpr double hopSeconds = 0.1;
 
-    /** The gating block: a signal shorter than this has no integrated loudness. */
-    static constexpr double minimumSeconds = 0.4;
-
-    /** True when a signal of this length is too short for an integrated loudness. */
-    static bool isTooShort (juce::int64 lengthInSamples, double sampleRate) noexcept
-    {
-        return static_cast<double> (lengthInSamples) < minimumSeconds * sampleRate;
-    }
-
-    /** "too short to measure loudness (needs 0.4 s)" */
-    static juce::String tooShortMessage()
-    {
-        return "too short to measure loudness (needs " + juce::String (minimumSeconds, 1) + " s)";
-    }
+    /** The shortest programme whose loudness can be measured: one gating block. */
+    static constexpr double shortestMeasurableSeconds = 0.4;
 
     LoudnessMeter (int numChannels, double sampleRate, bool keepShortTermHistory = true);
     ~LoudnessMeter();

@@ -21,20 +21,6 @@ namespace
     }
 } // namespace
 
-juce::String createOutputFolder (const juce::File& folder, const juce::String& shownAs)
-{
-    if (folder.isDirectory())
-        return {};
-
-    if (folder.exists())
-        return "output folder " + shownAs + " is not a folder";
-
-    if (const auto result = folder.createDirectory(); result.failed() || ! folder.isDirectory())
-        return "cannot create output folder " + shownAs + ": " + (result.failed() ? result.getErrorMessage() : "unknown reason");
-
-    return {};
-}
-
 juce::String checkOutputIsRegularFile (const juce::File& file, const juce::String& shownAs)
 {
     struct stat info

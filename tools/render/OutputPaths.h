@@ -5,11 +5,6 @@
 namespace ondrel::render
 {
 
-/** Creates the batch's output folder and its parents when missing; returns an
-    error message naming it as `shownAs`, or an empty string.
-*/
-juce::String createOutputFolder (const juce::File& folder, const juce::String& shownAs);
-
 /** Refuses an output that is not a regular file (a device, a pipe, a socket) or
     that would land among the system's devices (/dev); returns an error message
     naming it as `shownAs`, or an empty string.

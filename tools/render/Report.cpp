@@ -33,19 +33,11 @@ namespace
         return juce::JSON::toString (juce::var (text));
     }
 
-    /** True when the render is shorter than an integrated loudness needs. */
-    bool isTooShort (const RenderResult& r)
-    {
-        return LoudnessMeter::isTooShort (r.lengthInSamples, r.sampleRate);
-    }
-
     /** The summary as a JSON object; `extra` adds fields of its own ("name": value lines). */
-    juce::String loudnessObject (const LoudnessSummary& s, const juce::String& indent, const juce::String& extra = {},
-                                 bool tooShort = false)
+    juce::String loudnessObject (const LoudnessSummary& s, const juce::String& indent, const juce::String& extra = {})
     {
         return "{\n"
              + indent + "  \"integratedLufs\": " + jsonNumber (s.integratedLufs) + ",\n"
-             + (tooShort ? indent + "  \"integratedLufsReason\": " + jsonText (LoudnessMeter::tooShortMessage()) + ",\n" : juce::String())
              + indent + "  \"loudnessRangeLu\": " + jsonNumber (s.loudnessRangeLu) + ",\n"
              + indent + "  \"samplePeakDbfs\": " + jsonNumber (s.samplePeakDbfs) + ",\n"
              + indent + "  \"truePeakDbtp\": " + jsonNumber (s.truePeakDbtp)
@@ -100,9 +92,19 @@ namespace
         return s + "\n" + indent + "]";
     }
 
+    /** Why a track has no loudness, or an empty string when it has one (silence reads -inf). */
+    juce::String loudnessNote (const RenderResult& r)
+    {
+        if (static_cast<double> (r.lengthInSamples) < r.sampleRate * LoudnessMeter::shortestMeasurableSeconds)
+            return "too short to measure loudness (needs " + juce::String (LoudnessMeter::shortestMeasurableSeconds, 1) + " s)";
+
+        return {};
+    }
+
     juce::String jsonTrack (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services,
                             const juce::String& in)
     {
+        const auto note = loudnessNote (r);
         juce::String s;
         s << "{\n"
           << in << "  \"input\": " << jsonText (names.input) << ",\n"
@@ -113,20 +115,18 @@ namespace
           << in << "  \"lengthSamples\": " << juce::String (r.lengthInSamples) << ",\n"
           << in << "  \"durationSeconds\": " << jsonNumber (static_cast<double> (r.lengthInSamples) / r.sampleRate, 3) << ",\n"
           << in << "  \"power\": " << (r.powerOn ? "true" : "false") << ",\n"
-          << in << "  \"processingApplied\": " << (r.powerOn ? "true" : "false") << ",\n"
           << in << "  \"blockSize\": " << r.blockSize << ",\n"
           << in << "  \"latencySamples\": " << r.latencySamples << ",\n"
           << in << "  \"loudness\": {\n"
-          << in << "    \"input\": " << loudnessObject (r.input, in + "    ", {}, isTooShort (r)) << ",\n"
-          << in << "    \"output\": " << loudnessObject (r.output, in + "    ", {}, isTooShort (r)) << "\n"
+          << in << "    \"input\": " << loudnessObject (r.input, in + "    ") << ",\n"
+          << in << "    \"output\": " << loudnessObject (r.output, in + "    ") << "\n"
           << in << "  },\n"
-          << in << "  \"levelerGainDb\": " << jsonNumber (r.levelerGainDb) << ",\n"
-          << in << "  \"limiterReductionMaxDb\": " << jsonNumber (r.maxLimiterReductionDb) << ",\n"
+          // with the power off the output is the input: nothing was applied
+          << in << "  \"levelerGainDb\": " << (r.powerOn ? jsonNumber (r.levelerGainDb) : "null") << ",\n"
+          << in << "  \"limiterReductionMaxDb\": " << (r.powerOn ? jsonNumber (r.maxLimiterReductionDb) : "null") << ",\n"
           << in << "  \"warning\": " << (r.warning.isNotEmpty() ? jsonText (r.warning) : juce::String ("null")) << ",\n"
-          << in << "  \"streaming\": "
-          << (isTooShort (r) ? "null,\n" + in + "  \"streamingReason\": " + jsonText (LoudnessMeter::tooShortMessage())
-                             : jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  "))
-          << "\n"
+          << in << "  \"loudnessNote\": " << (note.isNotEmpty() ? jsonText (note) : juce::String ("null")) << ",\n"
+          << in << "  \"streaming\": " << (note.isNotEmpty() ? juce::String ("null") : jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  ")) << "\n"
           << in << "}";
         return s;
     }
@@ -145,15 +145,10 @@ namespace
     }
 
     /** The table's heading and its four loudness lines, input against output. */
-    void textLoudnessRows (juce::String& s, const LoudnessSummary& in, const LoudnessSummary& out, bool tooShort = false)
+    void textLoudnessRows (juce::String& s, const LoudnessSummary& in, const LoudnessSummary& out)
     {
         s << "  " << juce::String().paddedRight (' ', 18) << column ("input", 8) << "      " << column ("output", 8) << "\n";
-
-        if (tooShort)
-            s << "  " << juce::String ("integrated").paddedRight (' ', 18) << "  " << LoudnessMeter::tooShortMessage() << "\n";
-        else
-            textRow (s, "integrated", in.integratedLufs, out.integratedLufs, "LUFS");
-
+        textRow (s, "integrated", in.integratedLufs, out.integratedLufs, "LUFS");
         textRow (s, "loudness range", in.loudnessRangeLu, out.loudnessRangeLu, "LU");
         textRow (s, "sample peak", in.samplePeakDbfs, out.samplePeakDbfs, "dBFS");
         textRow (s, "true peak", in.truePeakDbtp, out.truePeakDbtp, "dBTP");
@@ -187,14 +182,14 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
       << ", " << juce::String (seconds, 1) << " s, power " << (r.powerOn ? "on" : "off")
       << ", block " << r.blockSize << ", latency " << r.latencySamples << " samples (removed)\n\n";
 
-    textLoudnessRows (s, r.input, r.output, isTooShort (r));
+    textLoudnessRows (s, r.input, r.output);
     s << "\n";
 
     if (r.powerOn)
         s << "  leveler gain at end      " << formatDecibels (r.levelerGainDb, true) << " dB\n"
           << "  deepest limiter action   " << formatDecibels (r.maxLimiterReductionDb) << " dB of gain reduction\n";
     else
-        s << "  power off: the output is the input, delayed by the latency\n";
+        s << "  power off: the output is the input, delayed by the latency (removed); nothing applied\n";
 
     if (names.plot.isNotEmpty())
         s << "  plot                     " << names.plot << "\n";
@@ -202,13 +197,11 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
     if (r.warning.isNotEmpty())
         s << "  warning                  " << r.warning << "\n";
 
-    s << "\n";
+    if (const auto note = loudnessNote (r); note.isNotEmpty())
+        return s << "  loudness                 " << note << ": no streaming preview\n";
 
-    if (isTooShort (r))
-        s << "  streaming playback gain  n/a: " << LoudnessMeter::tooShortMessage() << "\n";
-    else
-        s << streamingTable (r.input.integratedLufs, r.output.integratedLufs, services);
-
+    s << "\n"
+      << streamingTable (r.input.integratedLufs, r.output.integratedLufs, services);
     return s;
 }
 
