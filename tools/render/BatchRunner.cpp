@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -29,9 +28,9 @@ namespace
             for (auto i = 0; i < std::min (jobCount, static_cast<int> (jobs.size())); ++i)
                 workers.emplace_back ([this] { work(); });
 
-            ProgressDisplay progress (ProgressDisplay::modeForStandardError (quiet));
-            watch (progress);
-            progress.clear();
+            ProgressDisplay display (ProgressDisplay::modeFor (quiet));
+            watch (display);
+            display.clear();
 
             for (auto& w : workers)
                 w.join();
@@ -85,18 +84,18 @@ namespace
         /** Reports the jobs as they finish and shows the progress, until every job is
             reported, or, after a cancellation, until the running ones have stopped.
         */
-        void watch (ProgressDisplay& progress)
+        void watch (ProgressDisplay& display)
         {
             const auto start = std::chrono::steady_clock::now();
 
             for (size_t reported = 0; reported < jobs.size();)
             {
                 const auto finishedNow = waitForFinished();
-                reportFinished (finishedNow, reported, progress);
-                reported += finishedNow.size();
-
                 const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-                progress.update ({ fractionDone(), filesDone(), static_cast<int> (jobs.size()), elapsed.count(), runningNames() });
+                const auto state = currentState (elapsed.count());
+                reportFinished (finishedNow, state, display);
+                reported += finishedNow.size();
+                display.update (state);
 
                 // after Ctrl-C the jobs that never started are not waited for
                 if (options.cancellation.isCancelled() && finishedNow.empty() && nothingLeftToReport())
@@ -113,58 +112,48 @@ namespace
             return finishedNow;
         }
 
-        void reportFinished (const std::vector<size_t>& indices, size_t reportedBefore, ProgressDisplay& progress)
+        void reportFinished (const std::vector<size_t>& indices, const ProgressState& state, ProgressDisplay& display)
         {
             for (auto index : indices)
             {
                 const auto& job = *jobs[index];
 
-                if (job.outcome.isRendered())
-                    progress.fileRendered (job.task.inputName, static_cast<int> (++reportedBefore), static_cast<int> (jobs.size()));
-                else
-                    ++reportedBefore;
-
-                if (job.outcome.isRendered() && job.result.warning.isEmpty())
-                    continue;
-
-                progress.clear();
+                if (! job.outcome.isRendered() || job.result.warning.isNotEmpty())
+                    display.clear();
 
                 if (! job.outcome.isRendered())
                     printError (job.failureMessage());
-                else
+                else if (job.result.warning.isNotEmpty())
                     printWarning (job.task.inputName, job.result.warning);
+
+                if (job.outcome.isRendered())
+                    display.fileFinished (job.task.outputName, state);
             }
         }
 
-        double fractionDone() const
+        ProgressState currentState (double elapsedSeconds) const
         {
-            auto fraction = 0.0;
+            ProgressState state;
+            state.files = static_cast<int> (jobs.size());
+            state.elapsedSeconds = elapsedSeconds;
 
             for (const auto& job : jobs)
             {
                 if (job->finished.load())
-                    fraction += 1.0;
-                else if (const auto total = job->total.load(); total > 0)
-                    fraction += static_cast<double> (job->done.load()) / static_cast<double> (total);
+                {
+                    state.fraction += 1.0;
+                    ++state.filesDone;
+                }
+                else if (job->started.load())
+                {
+                    const auto total = job->total.load();
+                    state.fraction += total > 0 ? static_cast<double> (job->done.load()) / static_cast<double> (total) : 0.0;
+                    state.running.add (job->task.source != nullptr ? job->task.inputName : job->task.input.getFileName());
+                }
             }
 
-            return fraction / static_cast<double> (jobs.size());
-        }
-
-        juce::StringArray runningNames() const
-        {
-            juce::StringArray names;
-
-            for (const auto& job : jobs)
-                if (job->started.load() && ! job->finished.load())
-                    names.add (job->task.inputName);
-
-            return names;
-        }
-
-        int filesDone() const
-        {
-            return static_cast<int> (std::count_if (jobs.begin(), jobs.end(), [] (const auto& job) { return job->finished.load(); }));
+            state.fraction /= static_cast<double> (jobs.size());
+            return state;
         }
 
         bool nothingLeftToReport()

@@ -5,64 +5,52 @@
 namespace ondrel::render
 {
 
-/** Where the run stands, as the progress display shows it. */
-struct ProgressSnapshot
+/** Where a run stands, as the progress display shows it. */
+struct ProgressState
 {
-    double fraction = 0.0; // of the whole run, 0 to 1
-    int filesDone = 0;
-    int files = 1;
+    double fraction = 0.0; // of the whole run
+    int filesDone = 0, files = 1;
     double elapsedSeconds = 0.0;
-    juce::StringArray running; // the files in progress
+    juce::StringArray running; // names of the files being rendered
 };
 
-/** The run's progress on stderr.
+/** The progress line for a terminal `width` columns wide (40 at the least): bar,
+    percent, files done, elapsed time, an estimate and the files in progress, as
+    many of the last ones as fit; names elided in the middle. Never as wide as the
+    terminal, so it cannot wrap.
+*/
+juce::String formatProgressLine (const ProgressState&, int width);
 
-    On a terminal: one line, redrawn in place, that fits the terminal's width as it
-    is now (asked of the terminal at every redraw), naming the files in progress.
-    Elsewhere (a file, a pipe): one plain line per finished file, no animation.
-    With --quiet: nothing.
+/** The progress on stderr: one line redrawn in place on a terminal, or, when stderr
+    is not a terminal, one line per finished file.
 */
 class ProgressDisplay
 {
 public:
     enum class Mode
     {
-        silent,
+        none,
         terminal,
         lines
     };
 
-    /** The mode for stderr: silent when quiet, terminal when it is one, else lines. */
-    static Mode modeForStandardError (bool quiet);
+    /** The mode for stderr as it is: a terminal, something else, or nothing with quiet. */
+    static Mode modeFor (bool quiet);
 
-    explicit ProgressDisplay (Mode, int fileDescriptor = 2);
-    ~ProgressDisplay();
+    explicit ProgressDisplay (Mode m) : mode (m) {}
+    ~ProgressDisplay() { clear(); }
 
-    /** Redraws the terminal line (nothing in the first second, so short runs stay quiet). */
-    void update (const ProgressSnapshot&);
+    void update (const ProgressState&);
+    void fileFinished (const juce::String& output, const ProgressState&);
 
-    /** A file finished and was written; in lines mode, says so. */
-    void fileRendered (const juce::String& name, int filesDone, int files);
-
-    /** Removes the terminal line, e.g. before an error message is printed. */
+    /** Removes the terminal line, before another message is printed. */
     void clear();
-
-    /** The terminal line for a width in columns: never longer than width - 1 characters. */
-    static juce::String formatLine (const ProgressSnapshot&, int width);
-
-    /** The text shortened to at most maxLength characters by dropping its middle. */
-    static juce::String elideMiddle (const juce::String& text, int maxLength);
-
-    /** Seconds as m:ss. */
-    static juce::String formatDuration (double seconds);
 
 private:
     Mode mode;
-    int fd;
     bool shown = false;
-
-    int terminalWidth() const;
-    void write (const juce::String&) const;
 };
+
+juce::String formatDuration (double seconds);
 
 } // namespace ondrel::render
