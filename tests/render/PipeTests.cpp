@@ -104,6 +104,11 @@ TEST_F (RenderTest, RefusesStreamsAndDevicesItCannotUse)
         EXPECT_TRUE (run.output.contains (c.message)) << run.output;
     }
 
+    // audio is not written to a terminal (script gives the command one)
+    const auto terminal = runShell ("script -qec " + quoted (tool + " --demo -") + " /dev/null");
+    EXPECT_EQ (terminal.exitCode, 1);
+    EXPECT_TRUE (terminal.output.contains ("standard output (-) is a terminal")) << terminal.output;
+
     EXPECT_FALSE (juce::File ("/dev/stdout.wav").exists());
     EXPECT_EQ (fileNames (folder), juce::StringArray ({ "fifo.wav", "in.wav" }));
 }

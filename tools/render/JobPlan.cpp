@@ -65,7 +65,12 @@ namespace
         task.format = cl.format;
 
         if (task.toStandardOutput)
+        {
             task.outputName = "standard output";
+
+            if (auto error = checkStandardOutputTakesAudio(); error.isNotEmpty())
+                return error;
+        }
         else if (! task.output.hasFileExtension ("wav;flac"))
             return "output " + cl.output + " must end in .wav or .flac";
 

@@ -340,6 +340,14 @@ RenderOutcome renderToStandardOutput (const FileTask& task, SampleSource& source
     return outcome;
 }
 
+juce::String checkStandardOutputTakesAudio()
+{
+    if (isatty (STDOUT_FILENO) != 0)
+        return "standard output (-) is a terminal: send it to a file or a pipe";
+
+    return {};
+}
+
 std::unique_ptr<juce::AudioFormatWriter> createStandardOutputWriter (const juce::String& format, double sampleRate,
                                                                      int numChannels, juce::int64 lengthInSamples)
 {

@@ -45,6 +45,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (StandardInput)
 };
 
+/** Why standard output cannot take audio (it is a terminal), or an empty string. */
+juce::String checkStandardOutputTakesAudio();
+
 /** A 24-bit writer onto standard output that never seeks: "wav" (the sizes in the
     header from the known length, or 0xFFFFFFFF, the streaming convention, beyond
     4 GiB) or "flac" (the length in STREAMINFO, no MD5). Null for an unknown format
