@@ -100,7 +100,7 @@ namespace
         app->add_flag ("--demo", p.demo, "render a built-in 28 s demo programme (44100 Hz stereo) instead of IN");
         app->add_option ("--output-dir", p.outputDir, "render every IN into this folder, named after the input")
             ->type_name ("DIR");
-        app->add_option ("--format", p.format, "output format with --output-dir (default wav)")
+        app->add_option ("--format", p.format, "output format with --output-dir or OUT - (default wav)")
             ->type_name ("wav|flac")
             ->check (oneOf ({ "wav", "flac" }));
         app->add_option ("-j,--jobs", p.jobs, "files rendered side by side (default: the machine's hardware threads)")
@@ -208,10 +208,12 @@ juce::String CommandLine::parse (const juce::StringArray& args)
     if (app->count ("--output-dir") > 0)
         return takeBatchFiles (positional);
 
-    if (app->count ("--format") > 0)
-        return "--format goes with --output-dir; for IN OUT the extension of OUT sets the format";
+    const auto error = takeSingleFiles (positional);
 
-    return takeSingleFiles (positional);
+    if (error.isEmpty() && app->count ("--format") > 0 && output != "-")
+        return "--format goes with --output-dir or OUT -; for IN OUT the extension of OUT sets the format";
+
+    return error;
 }
 
 juce::String CommandLine::takeBatchFiles (const juce::StringArray& positional)

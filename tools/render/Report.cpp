@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <unistd.h>
 
 namespace ondrel::render
 {
@@ -340,7 +341,10 @@ int reportRun (const CommandLine& cl, const std::vector<std::unique_ptr<Job>>& j
     const auto summary = summarise (jobs);
     const auto complete = summary.failures.empty() && ! interrupted && summary.tracks.size() == jobs.size();
 
-    if (const auto error = writeToStandardOutput (formatRun (cl, summary, jobs.size(), complete)); error.isNotEmpty())
+    // with the audio on stdout, the report goes to stderr
+    const auto reportTo = cl.output == "-" ? STDERR_FILENO : STDOUT_FILENO;
+
+    if (const auto error = writeToStandardOutput (formatRun (cl, summary, jobs.size(), complete), reportTo); error.isNotEmpty())
     {
         printError ("cannot write the report: " + error);
         return exitFailure;
