@@ -21,12 +21,14 @@ namespace
         "with several inputs, also of the album they make together.\n";
 
     constexpr auto footer =
-        "IN is a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file, mono or stereo. OUT is 24-bit\n"
-        "PCM, .wav or .flac; it lines up with IN sample for sample and has the same\n"
-        "length (for MP3, the length JUCE's decoder gives). With --output-dir each input\n"
-        "gives DIR/<name>.wav (or .flac); a file that fails is reported and the others\n"
-        "go on. Exit status: 0 all rendered, 1 a file failed or bad usage, 3 all\n"
-        "rendered but one with a warning about a damaged input.\n"
+        "IN is a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file, mono or stereo (- reads\n"
+        "stdin). OUT is 24-bit PCM, .wav or .flac (- writes WAV, or FLAC with --format,\n"
+        "to stdout; the report then goes to stderr); it lines up with IN sample for\n"
+        "sample and has the same length (for MP3, the length JUCE's decoder gives).\n"
+        "With --output-dir (made if missing) each input gives DIR/<name>.wav (or\n"
+        ".flac); a file that fails is reported and the others go on. Exit status: 0\n"
+        "all rendered, 1 a file failed or bad usage, 3 all rendered but one with a\n"
+        "warning about a damaged input, 130 / 143 stopped by SIGINT / SIGTERM.\n"
         "\n"
         "The report gives integrated loudness (LUFS), loudness range (LU), sample peak\n"
         "(dBFS) and true peak (dBTP) per EBU R 128 for input and output, the leveler's\n"
