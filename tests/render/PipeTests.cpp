@@ -1,5 +1,5 @@
-// "-" as input and output: the command between sox processes in a shell pipeline,
-// and output paths that are not regular files refused.
+// ondrel-render in a pipeline: "-" as input and output, end to end with sox, and
+// the same bits as rendering the files.
 
 #include "RenderTestSupport.h"
 
@@ -9,106 +9,89 @@ using namespace ondrel::test;
 
 namespace
 {
-/** Runs a shell command line; returns its exit status and what it printed. */
-ToolRun runShell (const juce::String& commandLine)
+/** Runs a bash command line (pipefail) in the folder, with ondrel-render on the PATH; its exit status. */
+int runShell (const juce::File& folder, const juce::String& commandLine)
 {
-    juce::ChildProcess child;
-    ToolRun run;
+    juce::ChildProcess shell;
+    const auto toolFolder = juce::File (ONDREL_RENDER_PATH).getParentDirectory().getFullPathName();
 
-    if (! child.start (juce::StringArray { "/bin/sh", "-c", commandLine }))
-    {
-        ADD_FAILURE() << "cannot start /bin/sh";
-        return run;
-    }
+    if (! shell.start (juce::StringArray { "/bin/bash", "-c", "set -o pipefail && cd \"$1\" && PATH=\"$2:$PATH\" && " + commandLine,
+                                           "sh", folder.getFullPathName(), toolFolder }))
+        return -1;
 
-    run.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    run.exitCode = static_cast<int> (child.getExitCode());
-    return run;
-}
-
-juce::String quoted (const juce::String& text)
-{
-    return "'" + text.replace ("'", "'\\''") + "'";
+    const auto output = shell.readAllProcessOutput();
+    shell.waitForProcessToFinish (60000);
+    EXPECT_TRUE (output.isEmpty() || ! output.contains ("ondrel-render:")) << output;
+    return static_cast<int> (shell.getExitCode());
 }
 } // namespace
 
-TEST_F (RenderTest, PipesBetweenSoxProcesses)
+TEST_F (RenderTest, PipesInAndOutGiveTheSameBitsAsFiles)
 {
-    constexpr double rate = 44100.0;
-    writeInt24 (file ("in.wav"), programme (2, 3 * 44100, rate, 7), rate);
-    const auto tool = quoted (ONDREL_RENDER_PATH);
-
-    // what the same render into a file gives
-    ASSERT_EQ (runTool ({ path ("in.wav"), path ("expected.wav"), "--quiet" }).exitCode, 0);
-    const auto expected = readInt24 (file ("expected.wav"));
+    writeInt24 (file ("in.wav"), programme (2, 48000, 48000.0, 70), 48000.0);
+    writeInt24 (file ("in.flac"), programme (2, 48000, 48000.0, 70), 48000.0);
 
     struct Case
     {
-        const char* inputType;
-        const char* format;
+        const char* pipeline;
+        const char* alone; // the same render from and to files
     };
-
-    for (const auto c : { Case { "wav", "wav" }, Case { "flac", "flac" }, Case { "aiff", "wav" }, Case { "wav", "flac" } })
-    {
-        SCOPED_TRACE (juce::String (c.inputType) + " in, " + c.format + " out");
-        const auto commandLine = "sox -V1 " + quoted (path ("in.wav")) + " -t " + c.inputType + " - | " + tool
-                               + " --format " + c.format + " - - 2> " + quoted (path ("report.txt"))
-                               + " | sox -V1 -t " + c.format + " - " + quoted (path ("piped.wav"));
-        const auto run = runShell (commandLine);
-        ASSERT_EQ (run.exitCode, 0) << run.output << file ("report.txt").loadFileAsString();
-
-        const auto piped = readInt24 (file ("piped.wav"));
-        EXPECT_EQ (piped.sampleRate, rate);
-        EXPECT_TRUE (piped.samples == expected.samples);
-
-        // the report moves to stderr, out of the audio's way
-        const auto report = file ("report.txt").loadFileAsString();
-        EXPECT_TRUE (report.contains ("standard input -> standard output")) << report;
-        EXPECT_TRUE (report.contains ("integrated")) << report;
-    }
-
-    // nothing of the buffered input is left in the temporary folder
-    EXPECT_EQ (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .findChildFiles (juce::File::findFiles, false, "ondrel-render-stdin*")
-                   .size(),
-               0);
-}
-
-TEST_F (RenderTest, RefusesStreamsAndDevicesItCannotUse)
-{
-    writeInt24 (file ("in.wav"), sine (2, 48000, 48000.0, -20.0), 48000.0);
-    ASSERT_EQ (::mkfifo (path ("fifo.wav").toRawUTF8(), 0600), 0);
-    const auto tool = quoted (ONDREL_RENDER_PATH);
-
-    struct Case
-    {
-        juce::String commandLine, message;
-    };
-
     const Case cases[] {
-        { tool + " " + quoted (path ("in.wav")) + " /dev/stdout.wav", "/dev holds devices, not files (write to - for standard output)" },
-        { tool + " --force " + quoted (path ("in.wav")) + " " + quoted (path ("fifo.wav")), "not a regular file" },
-        { tool + " - " + quoted (path ("a.wav")) + " < /dev/null", "cannot read standard input: nothing came in" },
-        { "echo not audio | " + tool + " - " + quoted (path ("a.wav")), "not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 stream" },
-        { tool + " - --output-dir " + quoted (path ("out")) + " < /dev/null", "standard input (-) takes the form IN OUT" },
-        { tool + " --plot " + quoted (path ("p.png")) + " " + quoted (path ("in.wav")) + " -", "--plot goes with an output file" },
-        { tool + " --format flac " + quoted (path ("in.wav")) + " " + quoted (path ("a.wav")), "--format goes with --output-dir" },
+        { "cat in.wav | ondrel-render - - --power off --quiet | sox -V1 -t wav - -b 24 piped.wav", "in.wav alone.wav --power off" },
+        { "cat in.wav | ondrel-render - - --quiet | sox -V1 -t wav - -b 24 piped.wav", "in.wav alone.wav" },
+        { "cat in.flac | ondrel-render - - --format flac --quiet | sox -V1 -t flac - -b 24 piped.wav", "in.flac alone.wav" },
+        { "cat in.flac | ondrel-render - piped.wav --quiet", "in.flac alone.wav" },
+        { "ondrel-render in.wav - --quiet | sox -V1 -t wav - -b 24 piped.wav", "in.wav alone.wav" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.commandLine);
-        const auto run = runShell (c.commandLine + " > /dev/null");
-        EXPECT_EQ (run.exitCode, 1);
-        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        SCOPED_TRACE (c.pipeline);
+        file ("piped.wav").deleteFile();
+        ASSERT_EQ (runShell (folder, c.pipeline), 0);
+        ASSERT_EQ (runShell (folder, "ondrel-render --quiet --force " + juce::String (c.alone)), 0);
+
+        const auto piped = readInt24 (file ("piped.wav"));
+        ASSERT_EQ (piped.samples.size(), 2u);
+        EXPECT_EQ (piped.samples, readInt24 (file ("alone.wav")).samples);
     }
 
-    // audio is not written to a terminal (script gives the command one)
-    const auto terminal = runShell ("script -qec " + quoted (tool + " --demo -") + " /dev/null");
-    EXPECT_EQ (terminal.exitCode, 1);
-    EXPECT_TRUE (terminal.output.contains ("standard output (-) is a terminal")) << terminal.output;
+    EXPECT_EQ (fileNames (folder), juce::StringArray ({ "alone.wav", "in.flac", "in.wav", "piped.wav" })) << "something was left behind";
+}
 
+TEST_F (RenderTest, ReportGoesToStderrWhenTheAudioGoesToStdout)
+{
+    writeInt24 (file ("in.wav"), programme (2, 48000, 48000.0, 71), 48000.0);
+    ASSERT_EQ (runShell (folder, "ondrel-render in.wav - --json 2> report.json | sox -V1 -t wav - -b 24 out.wav"), 0);
+    EXPECT_EQ (readInt24 (file ("out.wav")).samples[0].size(), 48000u);
+    EXPECT_EQ (juce::JSON::parse (file ("report.json")).getProperty ("output", {}).toString(), "standard output");
+}
+
+TEST_F (RenderTest, OutputThatIsNotARegularFileIsRefused)
+{
+    writeInt24 (file ("in.wav"), programme (2, 4800, 48000.0, 72), 48000.0);
+    ASSERT_EQ (mkfifo (path ("fifo.wav").toRawUTF8(), 0644), 0);
+
+    const auto run = runTool ({ path ("in.wav"), path ("fifo.wav"), "--force" });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.output.contains ("ondrel-render: " + path ("fifo.wav") + " is not a regular file")) << run.output;
+}
+
+TEST_F (RenderTest, OutputsAmongDevicesOrOnATerminalAreRefused)
+{
+    writeInt24 (file ("in.wav"), programme (2, 4800, 48000.0, 73), 48000.0);
+
+    // as root a file would be made in /dev; nobody meant that
+    const auto devices = runTool ({ path ("in.wav"), "/dev/stdout.wav" });
+    EXPECT_EQ (devices.exitCode, 1);
+    EXPECT_TRUE (devices.output.contains ("/dev holds devices, not files (use - for the standard output)")) << devices.output;
     EXPECT_FALSE (juce::File ("/dev/stdout.wav").exists());
-    EXPECT_EQ (fileNames (folder), juce::StringArray ({ "fifo.wav", "in.wav" }));
+
+    // audio is not written to a terminal (script gives the command one)
+    juce::ChildProcess terminal;
+    ASSERT_TRUE (terminal.start (juce::StringArray { "script", "-qec", "'" ONDREL_RENDER_PATH "' --demo -", "/dev/null" }));
+    const auto output = terminal.readAllProcessOutput();
+    ASSERT_TRUE (terminal.waitForProcessToFinish (60000));
+    EXPECT_EQ (terminal.getExitCode(), 1u);
+    EXPECT_TRUE (output.contains ("the standard output (-) is a terminal")) << output;
 }

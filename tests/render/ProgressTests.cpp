@@ -16,17 +16,7 @@ namespace
 /** Runs ondrel-render with stderr on a pseudo-terminal `columns` wide; what it wrote there. */
 juce::String runOnTerminal (const juce::StringArray& args, int columns)
 {
-    std::vector<std::string> strings { ONDREL_RENDER_PATH };
-
-    for (const auto& a : args)
-        strings.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& s : strings)
-        argv.push_back (s.data());
-
-    argv.push_back (nullptr);
+    ToolCommand command (args);
 
     int master = -1, slave = -1;
     winsize size {};
@@ -47,7 +37,7 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns)
         dup2 (open ("/dev/null", O_WRONLY), STDOUT_FILENO);
         close (master);
         close (slave);
-        execv (argv[0], argv.data());
+        execv (ONDREL_RENDER_PATH, command.argv());
         _exit (127);
     }
 

@@ -1,6 +1,7 @@
 #include "JobPlan.h"
 
 #include "DemoProgramme.h"
+#include "OutputPaths.h"
 
 namespace ondrel::render
 {
@@ -18,10 +19,6 @@ namespace
     /** One job per input, into the output folder in the chosen format. */
     juce::String planBatch (const CommandLine& cl, const juce::File& cwd, RunPlan& plan)
     {
-        for (const auto& input : cl.inputs)
-            if (isStandardStream (input))
-                return "standard input (-) takes the form IN OUT, not --output-dir";
-
         const auto folder = cwd.getChildFile (cl.outputDir);
 
         if (folder.exists() && ! folder.isDirectory())
@@ -61,8 +58,9 @@ namespace
         task.output = cwd.getChildFile (cl.output);
         task.outputName = cl.output;
         task.force = cl.force;
-        task.toStandardOutput = isStandardStream (cl.output);
-        task.format = cl.format;
+
+        task.toStandardOutput = cl.output == "-";
+        task.streamFormat = cl.format;
 
         if (task.toStandardOutput)
         {
@@ -82,10 +80,7 @@ namespace
             if (! task.plot.hasFileExtension ("png"))
                 return "plot " + cl.plot + " must end in .png";
 
-            if (task.toStandardOutput)
-                return "--plot goes with an output file, not standard output (-)";
-
-            if (isSameFile (task.plot, task.output))
+            if (! task.toStandardOutput && isSameFile (task.plot, task.output))
                 return "the plot and the output are the same file";
         }
 
@@ -96,15 +91,10 @@ namespace
             task.source = &plan.demoSource;
             task.inputName = "demo programme";
         }
-        else if (isStandardStream (cl.inputs[0]))
+        else if (cl.inputs[0] == "-")
         {
+            task.fromStandardInput = true;
             task.inputName = "standard input";
-
-            if (auto error = plan.standardInput.read (task.inputName); error.isNotEmpty())
-                return error;
-
-            task.input = plan.standardInput.getFile();
-            task.inputFormat = plan.standardInput.getFormat();
         }
         else
         {

@@ -2,7 +2,6 @@
 
 #include "CommandLine.h"
 #include "RenderFile.h"
-#include "StandardStreams.h"
 
 #include <atomic>
 #include <memory>
@@ -31,8 +30,7 @@ struct RunPlan
     std::vector<std::unique_ptr<Job>> jobs;
     RenderOptions options;
     juce::AudioBuffer<float> demo;
-    SampleSource demoSource;     // reads `demo`: a plan is not moved once made
-    StandardInput standardInput; // IN "-"
+    SampleSource demoSource; // reads `demo`: a plan is not moved once made
 };
 
 /** Plans the run from the parsed command line: one job per file, its output and

@@ -1,37 +1,26 @@
 #include "OutputPaths.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ondrel::render
 {
 
-namespace
+juce::String checkNotAmongDevices (const juce::File& file, const juce::String& shownAs)
 {
-    constexpr auto useStandardOutput = " (write to - for standard output)";
+    std::error_code error;
+    const auto folder = std::filesystem::weakly_canonical (file.getParentDirectory().getFullPathName().toStdString(), error).string();
 
-    bool isUnderDevices (const juce::File& file)
-    {
-        std::error_code error;
-        const auto folder = std::filesystem::weakly_canonical (file.getParentDirectory().getFullPathName().toStdString(), error);
-        const auto text = folder.string();
-        return text == "/dev" || text.rfind ("/dev/", 0) == 0;
-    }
-} // namespace
+    if (folder == "/dev" || folder.rfind ("/dev/", 0) == 0)
+        return "cannot write " + shownAs + ": /dev holds devices, not files (use - for the standard output)";
 
-juce::String checkOutputIsRegularFile (const juce::File& file, const juce::String& shownAs)
+    return {};
+}
+
+juce::String checkStandardOutputTakesAudio()
 {
-    struct stat info
-    {
-    };
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode) && ! S_ISDIR (info.st_mode))
-        return "cannot write " + shownAs + ": not a regular file" + useStandardOutput;
-
-    if (isUnderDevices (file))
-        return "cannot write " + shownAs + ": /dev holds devices, not files" + useStandardOutput;
+    if (isatty (STDOUT_FILENO) != 0)
+        return "the standard output (-) is a terminal: send it to a file or a pipe";
 
     return {};
 }

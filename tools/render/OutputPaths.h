@@ -5,10 +5,13 @@
 namespace ondrel::render
 {
 
-/** Refuses an output that is not a regular file (a device, a pipe, a socket) or
-    that would land among the system's devices (/dev); returns an error message
-    naming it as `shownAs`, or an empty string.
+/** Refuses an output path in /dev, where a name such as /dev/stdout.wav would
+    make a regular file among the devices; returns an error message naming it as
+    `shownAs`, or an empty string.
 */
-juce::String checkOutputIsRegularFile (const juce::File& file, const juce::String& shownAs);
+juce::String checkNotAmongDevices (const juce::File& file, const juce::String& shownAs);
+
+/** Why standard output cannot take audio (it is a terminal), or an empty string. */
+juce::String checkStandardOutputTakesAudio();
 
 } // namespace ondrel::render

@@ -4,7 +4,7 @@
 #include "LoudnessPlot.h"
 #include "OutputPaths.h"
 #include "SafeFile.h"
-#include "StandardStreams.h"
+#include "StreamingWavWriter.h"
 
 #include <filesystem>
 
@@ -19,11 +19,16 @@ namespace
         if (file.isDirectory())
             return shownAs + " is a folder";
 
-        if (auto error = checkOutputIsRegularFile (file, shownAs); error.isNotEmpty())
-            return error;
-
         if (! file.getParentDirectory().isDirectory())
             return "cannot write " + shownAs + ": folder " + file.getParentDirectory().getFullPathName() + " does not exist";
+
+        std::error_code error;
+
+        if (file.exists() && ! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+            return shownAs + " is not a regular file (use - for the standard output)";
+
+        if (auto devices = checkNotAmongDevices (file, shownAs); devices.isNotEmpty())
+            return devices;
 
         if (file.exists() && ! force)
             return shownAs + " exists (use --force to overwrite it)";
@@ -69,11 +74,23 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 namespace
 {
     /** The checks and the opening before anything is written: the input, and both output paths. */
-    juce::String checkAndOpen (const FileTask& task, OpenedInput& input)
+    juce::String checkAndOpen (const FileTask& task, OpenedInput& input, std::unique_ptr<StandardInputCopy>& copy)
     {
         const auto hasPlot = task.plot != juce::File();
 
-        if (task.source == nullptr)
+        if (task.fromStandardInput)
+        {
+            copy = std::make_unique<StandardInputCopy>();
+
+            if (copy->getError().isNotEmpty())
+                return copy->getError();
+
+            input = openInput (copy->getFile(), task.inputName);
+
+            if (input.error.isNotEmpty())
+                return input.error;
+        }
+        else if (task.source == nullptr)
         {
             if (task.input.exists() && isSameFile (task.input, task.output))
                 return "output " + task.outputName + " is the input file";
@@ -81,17 +98,15 @@ namespace
             if (hasPlot && task.input.exists() && isSameFile (task.input, task.plot))
                 return "plot " + task.plotName + " is the input file";
 
-            input = openInput (task.input, task.inputName, task.inputFormat);
+            input = openInput (task.input, task.inputName);
 
             if (input.error.isNotEmpty())
                 return input.error;
         }
 
-        if (task.toStandardOutput)
-            return {};
-
-        if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
-            return error;
+        if (! task.toStandardOutput)
+            if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
+                return error;
 
         if (hasPlot)
             return checkOutputPath (task.plot, task.plotName, task.force);
@@ -118,14 +133,42 @@ namespace
         return outcome;
     }
 
+    /** Renders the source to the standard output: streaming WAV or FLAC. */
+    RenderOutcome renderToStandardOutput (const FileTask& task, SampleSource& source, const RenderOptions& options,
+                                          RenderResult& result)
+    {
+        auto writeError = 0;
+        auto stream = std::make_unique<StandardOutputStream> (writeError);
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+
+        if (task.streamFormat == "flac")
+            writer.reset (juce::FlacAudioFormat().createWriterFor (stream.get(), source.sampleRate, static_cast<unsigned int> (source.numChannels), 24, {}, 0));
+        else
+            writer = std::make_unique<StreamingWavWriter> (stream.get(), source.sampleRate, source.numChannels);
+
+        if (writer == nullptr)
+            return RenderOutcome::failure ("cannot write " + task.outputName + ": FLAC does not take " + juce::String (source.sampleRate) + " Hz");
+
+        stream.release(); // the writer owns it now
+        auto outcome = render (source, *writer, options, result);
+        writer.reset(); // the encoder's last frames
+
+        if (writeError != 0 && outcome != RenderOutcome::Kind::cancelled)
+            return RenderOutcome::failure (StandardOutputStream::describe (writeError));
+
+        if (outcome == RenderOutcome::Kind::failed)
+            outcome.message << " while rendering " << task.inputName;
+
+        return outcome;
+    }
+
     /** Draws the plot into its file; the reason it cannot be written, if any. */
     juce::String writePlot (SafeOutputFile& file, const FileTask& task, const RenderResult& result)
     {
         if (file.getOpenError().isNotEmpty())
             return file.getOpenError();
 
-        const auto named = task.source != nullptr || task.inputFormat != nullptr; // no file name to show
-        const auto title = "ondrel-render  " + (named ? task.inputName : task.input.getFileName())
+        const auto title = "ondrel-render  " + (task.source != nullptr ? task.inputName : task.input.getFileName())
                          + "  ->  " + task.output.getFileName();
         auto stream = file.createStream();
 
@@ -139,34 +182,37 @@ namespace
 RenderOutcome renderFile (const FileTask& task, const RenderOptions& options, RenderResult& result)
 {
     OpenedInput input;
+    std::unique_ptr<StandardInputCopy> inputCopy;
 
-    if (auto error = checkAndOpen (task, input); error.isNotEmpty())
+    if (auto error = checkAndOpen (task, input, inputCopy); error.isNotEmpty())
         return RenderOutcome::failure (error);
 
     auto& source = task.source != nullptr ? *task.source : input.source;
+    std::unique_ptr<SafeOutputFile> audioFile;
 
-    if (task.toStandardOutput)
+    if (! task.toStandardOutput)
     {
-        result.warning = input.damage;
-        auto outcome = renderToStandardOutput (task, source, options, result);
-        return outcome.isRendered() && input.damage.isNotEmpty() ? RenderOutcome::damaged (input.damage) : outcome;
+        audioFile = std::make_unique<SafeOutputFile> (task.output, task.outputName);
+
+        if (audioFile->getOpenError().isNotEmpty())
+            return RenderOutcome::failure (audioFile->getOpenError());
     }
-
-    SafeOutputFile audioFile (task.output, task.outputName);
-
-    if (audioFile.getOpenError().isNotEmpty())
-        return RenderOutcome::failure (audioFile.getOpenError());
 
     const auto hasPlot = task.plot != juce::File();
     auto renderOptions = options;
     renderOptions.keepShortTermHistory = hasPlot;
 
-    if (auto outcome = renderInto (audioFile, source, renderOptions, result, task.inputName); ! outcome.isRendered())
+    if (auto outcome = audioFile != nullptr ? renderInto (*audioFile, source, renderOptions, result, task.inputName)
+                                            : renderToStandardOutput (task, source, renderOptions, result);
+        ! outcome.isRendered())
         return outcome;
 
     result.warning = input.damage;
-    std::vector<SafeOutputFile*> files { &audioFile };
+    std::vector<SafeOutputFile*> files;
     std::unique_ptr<SafeOutputFile> plotFile;
+
+    if (audioFile != nullptr)
+        files.push_back (audioFile.get());
 
     if (hasPlot)
     {

@@ -16,9 +16,10 @@ struct FileTask
     juce::String plotName;
     bool force = false; // replace existing outputs
     SampleSource* source = nullptr;
-    juce::AudioFormat* inputFormat = nullptr; // when the input's name does not say it (standard input)
-    bool toStandardOutput = false;            // OUT is "-": `format` goes to standard output, `output` is unused
-    juce::String format = "wav";              // with toStandardOutput: wav or flac
+
+    bool fromStandardInput = false; // `input` ignored
+    bool toStandardOutput = false;  // `output` ignored; the format is `streamFormat`
+    juce::String streamFormat = "wav";
 };
 
 /** Checks the paths, opens the input, renders it through a temporary file that

@@ -2,10 +2,10 @@
 
 #include "ExitCodes.h"
 #include "SafeFile.h"
-#include "StandardStreams.h"
 
 #include <cmath>
 #include <iostream>
+#include <unistd.h>
 
 namespace ondrel::render
 {
@@ -341,12 +341,10 @@ int reportRun (const CommandLine& cl, const std::vector<std::unique_ptr<Job>>& j
     const auto summary = summarise (jobs);
     const auto complete = summary.failures.empty() && ! interrupted && summary.tracks.size() == jobs.size();
 
-    const auto report = formatRun (cl, summary, jobs.size(), complete);
+    // with the audio on stdout, the report goes to stderr
+    const auto reportTo = cl.output == "-" ? STDERR_FILENO : STDOUT_FILENO;
 
-    // standard output may carry the audio; the report then goes to stderr
-    if (isStandardStream (cl.output))
-        std::cerr << report << std::flush;
-    else if (const auto error = writeToStandardOutput (report); error.isNotEmpty())
+    if (const auto error = writeToStandardOutput (formatRun (cl, summary, jobs.size(), complete), reportTo); error.isNotEmpty())
     {
         printError ("cannot write the report: " + error);
         return exitFailure;
