@@ -4,7 +4,10 @@
 
 #include "RenderTestSupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <thread>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +16,17 @@ using namespace ondrel::test;
 
 namespace
 {
-/** Runs ondrel-render with stderr on a pseudo-terminal `columns` wide; what it wrote there. */
-juce::String runOnTerminal (const juce::StringArray& args, int columns)
+/** True once a temporary output file has appeared in the folder. */
+bool isWriting (const juce::File& folder)
+{
+    return ! folder.findChildFiles (juce::File::findFiles, false, "*_temp*").isEmpty();
+}
+
+/** Runs ondrel-render with stderr on a pseudo-terminal `columns` wide; what it wrote there.
+    Once it writes into `outputs`, it is stopped for a while (SIGSTOP), so the run lasts
+    long enough for the progress line on any machine.
+*/
+juce::String runOnTerminal (const juce::StringArray& args, int columns, const juce::File& outputs)
 {
     ToolCommand command (args);
 
@@ -42,6 +54,14 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns)
     }
 
     close (slave);
+
+    for (auto waited = 0; ! isWriting (outputs) && waited < 30000; waited += 2)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    kill (pid, SIGSTOP);
+    std::this_thread::sleep_for (std::chrono::milliseconds (1200));
+    kill (pid, SIGCONT);
+
     juce::MemoryOutputStream written;
     char buffer[4096];
 
@@ -58,11 +78,10 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns)
 
 TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
 {
-    // long enough to be shown (after a second) on a fast machine too
     for (auto i = 0; i < 3; ++i)
-        writeInt24 (file ("a rather long file name number " + juce::String (i) + ".wav"), programme (2, 45 * 48000, 48000.0, 50u + static_cast<unsigned> (i)), 48000.0);
+        writeInt24 (file ("a rather long file name number " + juce::String (i) + ".wav"), programme (2, 20 * 48000, 48000.0, 50u + static_cast<unsigned> (i)), 48000.0);
 
-    writeInt24 (file ("a rather long single file.wav"), programme (2, 120 * 48000, 48000.0, 53), 48000.0);
+    writeInt24 (file ("a rather long single file.wav"), programme (2, 30 * 48000, 48000.0, 53), 48000.0);
 
     struct Case
     {
@@ -75,6 +94,7 @@ TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
     {
         SCOPED_TRACE (juce::String (c.columns) + (c.batch ? " columns, batch" : " columns, one file"));
         file ("out").deleteRecursively();
+        file ("out").createDirectory();
         juce::StringArray args;
 
         if (c.batch)
@@ -83,7 +103,7 @@ TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
         else
             args = { path ("a rather long single file.wav"), path ("single.wav"), "--force" };
 
-        const auto shown = runOnTerminal (args, c.columns).replace ("\x1b[K", "");
+        const auto shown = runOnTerminal (args, c.columns, c.batch ? file ("out") : folder).replace ("\x1b[K", "");
         EXPECT_FALSE (shown.containsChar ('\n')) << "a line was left behind: " << shown;
 
         auto lines = 0;

@@ -339,6 +339,11 @@ namespace
 int reportRun (const CommandLine& cl, const std::vector<std::unique_ptr<Job>>& jobs, bool interrupted)
 {
     const auto summary = summarise (jobs);
+
+    // a batch's report counts the files not started; a single file is named
+    if (interrupted && ! cl.isBatch() && ! jobs.front()->started.load())
+        printError ("interrupted before rendering " + jobs.front()->task.inputName);
+
     const auto complete = summary.failures.empty() && ! interrupted && summary.tracks.size() == jobs.size();
 
     // with the audio on stdout, the report goes to stderr
