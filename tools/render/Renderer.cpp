@@ -159,6 +159,7 @@ juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
 
     const auto hopLength = std::max (1, juce::roundToInt (sampleRate * LoudnessMeter::hopSeconds));
     result.limiterReductionPerHop.assign (static_cast<size_t> ((length + hopLength - 1) / hopLength), 0.0f);
+    result.levelerGainPerHop.assign (result.limiterReductionPerHop.size(), 0.0f);
 
     // Whole blocks per chunk, so the processor sees the blocks of a plain loop.
     const auto blocksPerChunk = std::max (1, targetChunkSamples / blockSize);
@@ -280,6 +281,7 @@ juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
                 processor.processBlock (block, midi);
 
                 const auto reduction = processor.limiterReductionDb.load();
+                const auto levelerGain = processor.levelerGainDb.load();
                 result.maxLimiterReductionDb = std::max (result.maxLimiterReductionDb, reduction);
 
                 // the hops of output time this block covers
@@ -292,7 +294,10 @@ juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
                     const auto h1 = std::min (perHop.size() - 1, static_cast<size_t> (last / hopLength));
 
                     for (auto h = h0; h <= h1; ++h)
+                    {
                         perHop[h] = std::max (perHop[h], reduction);
+                        result.levelerGainPerHop[h] = levelerGain;
+                    }
                 }
             }
 
