@@ -16,23 +16,33 @@ namespace
     constexpr auto hop = LoudnessMeter::hopSeconds;
     constexpr float integratedDashes[] { 6.0f, 5.0f };
 
+    constexpr double gatingBlockSeconds = 0.4; // the shortest span whose integrated loudness can be measured
+
+    juce::String subtitle (const RenderResult& r)
+    {
+        const auto duration = static_cast<double> (r.lengthInSamples) / r.sampleRate;
+        juce::String text;
+        text << juce::String (r.sampleRate, 0) << " Hz " << (r.numChannels == 1 ? "mono" : "stereo")
+             << "  |  " << formatTime (duration, duration < 60.0 ? 0.1 : 1.0) << "  |  power " << (r.powerOn ? "on" : "off");
+
+        if (duration < gatingBlockSeconds)
+            text << "  |  too short to measure loudness (needs " << juce::String (gatingBlockSeconds, 1) << " s)";
+        else
+            text << "  |  integrated " << formatDecibels (r.input.integratedLufs) << " -> "
+                 << formatDecibels (r.output.integratedLufs) << " LUFS";
+
+        return text << "  |  true peak " << formatDecibels (r.input.truePeakDbtp) << " -> "
+                    << formatDecibels (r.output.truePeakDbtp) << " dBTP";
+    }
+
     void drawTitle (juce::Graphics& g, const Fonts& fonts, const RenderResult& r, const juce::String& title)
     {
         g.setColour (Palette::text);
         g.setFont (fonts.heavy (TextSize::title));
         g.drawText (title, juce::Rectangle<int> (32, 18, imageWidth - 64, 28), juce::Justification::centredLeft);
-
-        const auto duration = static_cast<double> (r.lengthInSamples) / r.sampleRate;
-        juce::String subtitle;
-        subtitle << juce::String (r.sampleRate, 0) << " Hz " << (r.numChannels == 1 ? "mono" : "stereo")
-                 << "  |  " << formatTime (duration, duration < 60.0 ? 0.1 : 1.0) << "  |  power " << (r.powerOn ? "on" : "off")
-                 << "  |  integrated " << formatDecibels (r.input.integratedLufs) << " -> "
-                 << formatDecibels (r.output.integratedLufs) << " LUFS"
-                 << "  |  true peak " << formatDecibels (r.input.truePeakDbtp) << " -> "
-                 << formatDecibels (r.output.truePeakDbtp) << " dBTP";
         g.setColour (Palette::textDim);
         g.setFont (fonts.plain (TextSize::subtitle));
-        g.drawText (subtitle, juce::Rectangle<int> (32, 48, imageWidth - 64, 20), juce::Justification::centredLeft);
+        g.drawText (subtitle (r), juce::Rectangle<int> (32, 48, imageWidth - 64, 20), juce::Justification::centredLeft);
     }
 
     void drawPanel (juce::Graphics& g, juce::Rectangle<float> r)
@@ -235,9 +245,14 @@ namespace
     /** Said over the plot area where a curve would only show what did not happen. */
     void drawNotApplied (juce::Graphics& g, const Fonts& fonts, const Axes& a)
     {
+        const juce::String text ("power off: not applied");
+        const auto font = fonts.plain (TextSize::heading);
+        const auto box = a.area.withSizeKeepingCentre (font.getStringWidthFloat (text) + 24.0f, 26.0f);
+        g.setColour (Palette::plotArea);
+        g.fillRect (box);
         g.setColour (Palette::textDim);
-        g.setFont (fonts.plain (TextSize::heading));
-        g.drawText ("power off: not applied", a.area, juce::Justification::centred);
+        g.setFont (font);
+        g.drawText (text, box, juce::Justification::centred);
     }
 
     juce::String levelerFigures (const RenderResult& r)

@@ -74,8 +74,9 @@ namespace
     {
         Range range { 0.0f, 0.0f };
 
-        for (auto v : r.levelerGainPerHop)
-            range.include (v);
+        if (r.powerOn)
+            for (auto v : r.levelerGainPerHop)
+                range.include (v);
 
         // whole 6 dB steps around the gain and 0 dB, at least 12 dB tall
         auto bottom = std::floor (range.lo / 6.0) * 6.0;
@@ -98,7 +99,7 @@ namespace
         {
             deepest = s;
 
-            if (r.maxLimiterReductionDb <= s * 0.95)
+            if (! r.powerOn || r.maxLimiterReductionDb <= s * 0.95)
                 break;
         }
 
