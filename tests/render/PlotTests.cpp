@@ -1,11 +1,13 @@
 // The loudness plot: its layout in-process (time axis, integrated-loudness
 // labels, scales), and the command's plot as a user gets it.
 
+#include "DemoProgramme.h"
 #include "LoudnessPlot.h"
 #include "PlotLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ondrel::render;
@@ -177,6 +179,31 @@ TEST (PlotScales, HoldEveryValueDrawn)
         EXPECT_EQ (layout.leveler.area.getX(), layout.loudness.area.getX());
         EXPECT_EQ (layout.limiter.area.getRight(), layout.loudness.area.getRight());
     }
+}
+
+TEST (PlotData, TheRendererKeepsTheLevelersGainForEveryHop)
+{
+    const auto demo = DemoProgramme::generate();
+    auto source = SampleSource::fromBuffer (demo, DemoProgramme::sampleRate);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream(), DemoProgramme::sampleRate,
+                                                                          2, 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+
+    RenderResult result;
+    render (source, *writer, RenderOptions(), result);
+
+    const auto hops = static_cast<size_t> (std::ceil (DemoProgramme::lengthSeconds / LoudnessMeter::hopSeconds));
+    ASSERT_EQ (result.levelerGainPerHop.size(), hops);
+    EXPECT_EQ (result.levelerGainPerHop.back(), result.levelerGainDb);
+
+    // the demo's quiet opening is brought up by more than 10 dB, and the gain moves gradually
+    const auto [lo, hi] = std::minmax_element (result.levelerGainPerHop.begin(), result.levelerGainPerHop.end());
+    EXPECT_GT (*hi, 10.0f);
+    EXPECT_LT (*lo, 1.0f);
+
+    for (size_t h = 1; h < hops; ++h)
+        EXPECT_LT (std::abs (result.levelerGainPerHop[h] - result.levelerGainPerHop[h - 1]), 3.0f) << "hop " << h;
 }
 
 //==============================================================================
