@@ -147,7 +147,7 @@ TEST (PlotLabels, NeverCoverEachOtherOrTheCurvesAndStandInTheOrderOfTheLines)
     }
 }
 
-TEST (PlotScales, HoldEveryValueDrawn)
+TEST (PlotScales, HoldEveryValueDrawnAndTheLevelersLabel)
 {
     const struct
     {
@@ -167,8 +167,14 @@ TEST (PlotScales, HoldEveryValueDrawn)
     {
         auto r = fixture (-20.0, -10.0, -20.0f, -8.0f);
         r.levelerGainPerHop.back() = c.levelerGain;
+        r.levelerGainDb = c.levelerGain;
         r.maxLimiterReductionDb = c.limiterReduction;
         const auto layout = layoutPlot (r, fonts);
+
+        // the leveler's gain at the end, labelled beside the line's end
+        ASSERT_EQ (layout.levelerEnd.size(), 1u);
+        EXPECT_FALSE (layout.levelerEnd[0].box.intersects (layout.leveler.area));
+        EXPECT_TRUE (layout.levelerPanel.contains (layout.levelerEnd[0].box));
 
         EXPECT_LE (layout.leveler.bottom, c.levelerGain) << c.levelerGain;
         EXPECT_GE (layout.leveler.top, c.levelerGain) << c.levelerGain;
