@@ -81,7 +81,7 @@ TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
     for (auto i = 0; i < 3; ++i)
         writeInt24 (file ("a rather long file name number " + juce::String (i) + ".wav"), programme (2, 20 * 48000, 48000.0, 50u + static_cast<unsigned> (i)), 48000.0);
 
-    writeInt24 (file ("a rather long single file.wav"), programme (2, 30 * 48000, 48000.0, 53), 48000.0);
+    writeInt24 (file ("a rather long single file.wav"), programme (2, 120 * 48000, 48000.0, 53), 48000.0);
 
     struct Case
     {
@@ -106,25 +106,23 @@ TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
         const auto shown = runOnTerminal (args, c.columns, c.batch ? file ("out") : folder).replace ("\x1b[K", "");
         EXPECT_FALSE (shown.containsChar ('\n')) << "a line was left behind: " << shown;
 
-        auto lines = 0;
+        auto lines = 0, linesNamingAFile = 0;
 
         for (const auto& line : juce::StringArray::fromTokens (shown, "\r", ""))
         {
             EXPECT_LT (line.length(), c.columns) << line;
             lines += line.contains ("%") ? 1 : 0;
+            linesNamingAFile += line.contains (".wav") ? 1 : 0;
 
-            if (c.columns >= 80 && line.contains ("%"))
-            {
-                EXPECT_TRUE (line.contains (".wav") || line.contains ("100%")) << "no file named: " << line;
-
-                if (c.batch)
-                {
-                    EXPECT_TRUE (line.contains ("/3 files")) << line;
-                }
-            }
+            if (c.batch && c.columns >= 80 && line.contains ("%"))
+                EXPECT_TRUE (line.contains ("/3 files")) << line;
         }
 
         EXPECT_GT (lines, 0) << "no progress shown";
+
+        // between one file's end and the next one's start, a line may name none
+        if (c.columns >= 80)
+            EXPECT_GT (linesNamingAFile, 0) << "no file named: " << shown;
     }
 }
 

@@ -115,8 +115,8 @@ namespace
         app->add_option ("--block", p.blockSize, "samples per processing block, 1 to 65536 (default 512)")
             ->type_name ("N")
             ->check (wholeNumber (1, 65536));
-        app->add_option ("--plot", p.plot, "draw input and output short-term loudness and the limiter's gain "
-                                           "reduction over time (one file only)")
+        app->add_option ("--plot", p.plot, "draw input and output short-term loudness, the leveler's gain and "
+                                           "the limiter's gain reduction over time (one file only)")
             ->type_name ("FILE.png");
         app->add_option ("--reference", p.references, "override or add a streaming reference level, "
                                                       "e.g. spotify=-13 or radio=-18:down (repeatable)")

@@ -7,8 +7,9 @@
 namespace ondrel::render
 {
 
-/** Draws input and output short-term loudness and the limiter's gain
-    reduction over time, in the colours of the front panel.
+/** Draws input and output short-term loudness with their integrated
+    loudness, the leveler's gain and the limiter's gain reduction over time,
+    in the colours of the front panel.
 */
 juce::Image drawLoudnessPlot (const RenderResult&, const juce::String& title);
 

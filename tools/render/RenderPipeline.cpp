@@ -85,6 +85,7 @@ juce::String RenderPipeline::prepare()
 
     hopLength = std::max (1, juce::roundToInt (sampleRate * LoudnessMeter::hopSeconds));
     result.limiterReductionPerHop.assign (static_cast<size_t> ((length + hopLength - 1) / hopLength), 0.0f);
+    result.levelerGainPerHop.assign (result.limiterReductionPerHop.size(), 0.0f);
 
     // whole blocks per chunk, so the processor sees the blocks of a plain loop
     chunkSamples = std::max (1, targetChunkSamples / blockSize) * blockSize;
@@ -209,12 +210,14 @@ void RenderPipeline::process (Chunk& chunk)
         const auto n = std::min (blockSize, chunk.numSamples - start);
         auto block = chunk.view (start, n);
         processor->processBlock (block, midi);
-        noteReduction (chunk.position + start - latency, n, processor->limiterReductionDb.load());
+        noteIndicators (chunk.position + start - latency, n, processor->limiterReductionDb.load(),
+                        processor->levelerGainDb.load());
     }
 }
 
-/** Keeps the limiter's reduction of a block: the deepest overall, and per hop of output time the block covers. */
-void RenderPipeline::noteReduction (juce::int64 firstOutputSample, int numSamples, float reduction)
+/** Keeps the limiter's reduction of a block (the deepest overall, and per hop of output time the block
+    covers) and the leveler's gain at the block's end for those hops. */
+void RenderPipeline::noteIndicators (juce::int64 firstOutputSample, int numSamples, float reduction, float levelerGain)
 {
     auto& perHop = result.limiterReductionPerHop;
     result.maxLimiterReductionDb = std::max (result.maxLimiterReductionDb, reduction);
@@ -227,7 +230,10 @@ void RenderPipeline::noteReduction (juce::int64 firstOutputSample, int numSample
     const auto h1 = std::min (perHop.size() - 1, static_cast<size_t> (last / hopLength));
 
     for (auto h = h0; h <= h1; ++h)
+    {
         perHop[h] = std::max (perHop[h], reduction);
+        result.levelerGainPerHop[h] = levelerGain;
+    }
 }
 
 //==============================================================================

@@ -75,7 +75,7 @@ private:
     bool decode (Chunk&, juce::int64 position);
     void engineLoop();
     void process (Chunk&);
-    void noteReduction (juce::int64 firstOutputSample, int numSamples, float reduction);
+    void noteIndicators (juce::int64 firstOutputSample, int numSamples, float reduction, float levelerGain);
     void encodeLoop();
     bool encode (Chunk&, juce::int64& written);
     void collectResults();

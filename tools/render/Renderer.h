@@ -56,6 +56,7 @@ struct RenderResult
     float levelerGainDb = 0.0f;                // after the last block
     float maxLimiterReductionDb = 0.0f;        // deepest over the whole render
     std::vector<float> limiterReductionPerHop; // dB, deepest per LoudnessMeter::hopSeconds of output
+    std::vector<float> levelerGainPerHop;      // dB, at the end of the last block of each hop of output
 
     // The meters' states, for loudness over several tracks together.
     std::shared_ptr<ebur128_state> inputMeterState, outputMeterState;

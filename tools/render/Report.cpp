@@ -92,15 +92,6 @@ namespace
         return s + "\n" + indent + "]";
     }
 
-    /** Why a track has no loudness, or an empty string when it has one (silence reads -inf). */
-    juce::String loudnessNote (const RenderResult& r)
-    {
-        if (static_cast<double> (r.lengthInSamples) < r.sampleRate * LoudnessMeter::shortestMeasurableSeconds)
-            return "too short to measure loudness (needs " + juce::String (LoudnessMeter::shortestMeasurableSeconds, 1) + " s)";
-
-        return {};
-    }
-
     juce::String jsonTrack (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services,
                             const juce::String& in)
     {
@@ -170,6 +161,14 @@ juce::String formatDecibels (double value, bool withSign)
 
     const auto text = juce::String (rounded, 1);
     return withSign && rounded >= 0.0 ? "+" + text : text;
+}
+
+juce::String loudnessNote (const RenderResult& r)
+{
+    if (static_cast<double> (r.lengthInSamples) < r.sampleRate * LoudnessMeter::shortestMeasurableSeconds)
+        return "too short to measure loudness (needs " + juce::String (LoudnessMeter::shortestMeasurableSeconds, 1) + " s)";
+
+    return {};
 }
 
 juce::String formatTextReport (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services)

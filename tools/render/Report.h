@@ -30,6 +30,9 @@ struct ReportFailure
     juce::String error;
 };
 
+/** Why a track has no loudness, or an empty string when it has one (silence reads -inf). */
+juce::String loudnessNote (const RenderResult&);
+
 juce::String formatTextReport (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
 juce::String formatJsonReport (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
 
