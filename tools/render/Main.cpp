@@ -5,6 +5,8 @@
 #include "RenderFile.h"
 #include "Report.h"
 
+#include <OndrelVersion.h>
+
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -231,6 +233,13 @@ int run (const juce::StringArray& args)
     if (cl.help)
     {
         std::cout << CommandLine::usage();
+        return 0;
+    }
+
+    if (cl.version)
+    {
+        std::cout << "ondrel-render (" << ondrel::version::productName << ") "
+                  << ondrel::version::versionAndRevision << std::endl;
         return 0;
     }
 
