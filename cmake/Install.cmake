@@ -29,6 +29,7 @@ endforeach()
 
 # Manual pages and the changelog go compressed, as Debian wants them.
 find_program(ONDREL_GZIP gzip REQUIRED)
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/compressed")
 set(ondrel_compressed)
 function(ondrel_gzip source output)
     add_custom_command(OUTPUT "${output}"
@@ -44,14 +45,14 @@ if(TARGET ondrel-render)
 endif()
 foreach(page IN LISTS ondrel_man_pages)
     get_filename_component(name "${page}" NAME)
-    ondrel_gzip("${page}" "${CMAKE_BINARY_DIR}/install/${name}.gz")
-    install(FILES "${CMAKE_BINARY_DIR}/install/${name}.gz" DESTINATION share/man/man1)
+    ondrel_gzip("${page}" "${CMAKE_BINARY_DIR}/compressed/${name}.gz")
+    install(FILES "${CMAKE_BINARY_DIR}/compressed/${name}.gz" DESTINATION share/man/man1)
 endforeach()
-ondrel_gzip(packaging/changelog "${CMAKE_BINARY_DIR}/install/changelog.gz")
+ondrel_gzip(packaging/changelog "${CMAKE_BINARY_DIR}/compressed/changelog.gz")
 add_custom_target(ondrel_compressed_docs ALL DEPENDS ${ondrel_compressed})
 
 install(FILES
-    "${CMAKE_BINARY_DIR}/install/changelog.gz"
+    "${CMAKE_BINARY_DIR}/compressed/changelog.gz"
     README.md
     docs/install.md
     packaging/copyright

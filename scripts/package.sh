@@ -27,7 +27,7 @@ configure() {
         -DCMAKE_EXE_LINKER_FLAGS="$hardening" \
         -DCMAKE_SHARED_LINKER_FLAGS="$hardening" \
         -DCMAKE_MODULE_LINKER_FLAGS="$hardening" \
-        "$@" > "$build.configure.log"
+        "$@" > "$build/configure.log"
 }
 mkdir -p "$build"
 configure
@@ -48,7 +48,7 @@ scripts/abi-floor.sh "${binaries[@]}" > "$build/abi-floor.env"
 abi() { sed -n "s/^$1=//p" "$build/abi-floor.env"; }
 
 # The Debian package of each library the framework opens itself (dpkg-shlibdeps
-# only sees linked ones). JACK stays optional: without it the app offers ALSA.
+# only sees linked ones).
 package_of() {
     local path
     path="$(ldconfig -p | awk -v so="$1" '$1 == so && /x86-64/ { print $NF; exit }')"
@@ -56,7 +56,6 @@ package_of() {
 }
 runtime_packages=()
 for soname in $(abi runtime); do
-    case "$soname" in libjack*) continue ;; esac
     package="$(package_of "$soname" || true)"
     [ -n "$package" ] || { echo "package.sh: no Debian package provides $soname here" >&2; exit 1; }
     runtime_packages+=("$package")
@@ -78,7 +77,7 @@ for soname in $(abi needed) $(abi runtime); do
     package="$(package_of "$soname" || true)"
     [ -n "$package" ] && linked_packages+=("$package")
 done
-indented() { fold -s -w 72 | sed 's/^/    /'; }
+indented() { fold -s -w 72 | sed -e 's/^/    /' -e 's/ *$//'; }
 readme="$(cat packaging/portable/README.in)"
 readme="${readme//@VERSION@/$version}"
 readme="${readme//@REVISION@/$revision}"

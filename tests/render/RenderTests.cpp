@@ -2,6 +2,7 @@
 // (and the built plug-in), the dry path, the loudness report and refused input.
 
 #include "OndrelProcessor.h"
+#include <OndrelVersion.h>
 
 #if ONDREL_RENDER_TESTS_WITH_VST3
 #include "Vst3TestHost.h"
@@ -705,6 +706,15 @@ TEST (RenderCommand, HelpPrintsUsage)
     EXPECT_EQ (run.exitCode, 0);
     EXPECT_TRUE (run.output.startsWith ("usage: ondrel-render")) << run.output;
     EXPECT_TRUE (run.output.contains ("--demo OUT"));
+}
+
+TEST (RenderCommand, VersionNamesTheSourceRevision)
+{
+    // --version wins over everything else on the line, even missing files
+    const auto run = runTool ({ "--version", "--demo" });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.output.trim(), juce::String ("ondrel-render (Zelvarin Ondrel 4.1) ") + ondrel::version::versionAndRevision);
+    EXPECT_STRNE (ondrel::version::revision, "");
 }
 
 //==============================================================================
