@@ -12,7 +12,10 @@ app=zelvarin-ondrel
 build=build-package
 dist=dist
 
-scripts/install-deps.sh file lintian
+scripts/install-deps.sh file lintian mandoc
+
+# The manual pages are hand-written roff: no warnings allowed.
+mandoc -T lint -W warning docs/man/*.1
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}"
 export CCACHE_NOHASHDIR=1

@@ -248,8 +248,10 @@ echo "   the root's files are those of the pristine root again"
 
 #==============================================================================
 stamp "the source release builds with the README's commands"
+cleanup
+trap - EXIT
 src="$(mktemp -d /var/tmp/ondrel-source.XXXXXX)"
-trap 'rm -rf --one-file-system "$src"; cleanup' EXIT
+trap 'rm -rf --one-file-system "$src"' EXIT
 tar xzf "$source_release" -C "$src"
 (
     cd "$src"/*/
