@@ -78,6 +78,39 @@ TEST (Artwork, WritesTheFivePictures)
     folder.deleteRecursively();
 }
 
+// The application icons: square, rounded (see-through corners, opaque middle), and the same
+// pixels as the copies kept in resources/icons that the install rules ship.
+TEST (Artwork, WritesTheIconsThatShip)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-icons", "");
+    const auto run = runTool ({ "--icons", folder.getFullPathName(), ONDREL_FONTS_DIR });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    for (const auto size : { 16, 32, 48, 64, 128, 256 })
+    {
+        const auto name = "zelvarin-ondrel-" + juce::String (size) + ".png";
+        SCOPED_TRACE (name);
+        const auto icon = decode (folder.getChildFile (name));
+        ASSERT_TRUE (icon.isValid());
+        EXPECT_EQ (icon.getWidth(), size);
+        EXPECT_EQ (icon.getHeight(), size);
+        EXPECT_LT (icon.getPixelAt (0, 0).getAlpha(), 128); // rounded off, even at 16 px
+        EXPECT_EQ (icon.getPixelAt (size / 2, size / 2).getAlpha(), 255);
+
+        const auto shipped = decode (juce::File (ONDREL_FONTS_DIR).getChildFile ("icons").getChildFile (name));
+        ASSERT_TRUE (shipped.isValid()) << "run scripts/make-artwork.sh";
+        auto same = shipped.getWidth() == size && shipped.getHeight() == size;
+
+        for (int y = 0; same && y < size; ++y)
+            for (int x = 0; same && x < size; ++x)
+                same = icon.getPixelAt (x, y) == shipped.getPixelAt (x, y);
+
+        EXPECT_TRUE (same) << "resources/icons is out of date: run scripts/make-artwork.sh";
+    }
+
+    folder.deleteRecursively();
+}
+
 TEST (Artwork, RefusesAFolderWithoutTheFonts)
 {
     const auto empty = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-nofonts", "");

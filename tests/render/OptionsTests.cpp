@@ -2,6 +2,8 @@
 
 #include "RenderTestSupport.h"
 
+#include <OndrelVersion.h>
+
 #include <map>
 
 using namespace ondrel::test;
@@ -88,4 +90,13 @@ TEST (RenderCommand, HelpPrintsUsage)
     EXPECT_EQ (run.exitCode, 0);
     EXPECT_TRUE (run.output.startsWith ("usage: ondrel-render")) << run.output;
     EXPECT_TRUE (run.output.contains ("--demo OUT"));
+}
+
+TEST (RenderCommand, VersionNamesTheSourceRevision)
+{
+    // --version wins over everything else on the line, even missing files
+    const auto run = runTool ({ "--version", "--demo" });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.output.trim(), juce::String ("ondrel-render (Zelvarin Ondrel 4.1) ") + ondrel::version::versionAndRevision);
+    EXPECT_STRNE (ondrel::version::revision, "");
 }

@@ -115,4 +115,10 @@ juce::Image renderLamp (bool lit);
 
 /** The glow picture (Lamps.cpp). */
 juce::Image renderGlow();
+
+/** The square of the panel the application icon shows, at the background's resolution (Icon.cpp). */
+juce::Image renderIconDetail (const Fonts& fonts);
+
+/** The application icon at size x size pixels, rounded corners, from renderIconDetail() (Icon.cpp). */
+juce::Image renderIcon (const juce::Image& detail, int size);
 } // namespace artwork

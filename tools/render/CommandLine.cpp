@@ -88,7 +88,7 @@ namespace
         std::vector<std::string> references;
         int blockSize = 512;
         int jobs = std::max (1, static_cast<int> (std::thread::hardware_concurrency()));
-        bool demo = false, force = false, json = false, quiet = false;
+        bool demo = false, force = false, json = false, quiet = false, version = false;
     };
 
     std::unique_ptr<CLI::App> makeApp (Parsed& p)
@@ -97,6 +97,7 @@ namespace
         app->formatter (std::make_shared<HelpFormatter>());
         app->get_formatter()->column_width (26);
         app->set_help_flag ("-h,--help", "show this help");
+        app->add_flag ("--version", p.version, "show the version and source revision");
 
         app->add_option ("files", p.positional, "IN OUT, OUT (with --demo), or IN... (with --output-dir)");
         app->add_flag ("--demo", p.demo, "render a built-in 28 s demo programme (44100 Hz stereo) instead of IN");
@@ -185,6 +186,12 @@ juce::String CommandLine::parse (const juce::StringArray& args)
     catch (const CLI::ParseError& e)
     {
         return describe (e, *app);
+    }
+
+    if (p.version)
+    {
+        version = true;
+        return {};
     }
 
     powerOn = p.power == "on";

@@ -24,6 +24,7 @@ struct CommandLine
     bool json = false;
     bool quiet = false;
     bool help = false;
+    bool version = false; // --version: print the version and source revision, nothing else
     std::vector<StreamingService> streaming = defaultStreamingServices();
 
     bool isBatch() const noexcept { return outputDir.isNotEmpty(); }

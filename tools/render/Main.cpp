@@ -8,6 +8,8 @@
 #include "Report.h"
 #include "SafeFile.h"
 
+#include <OndrelVersion.h>
+
 #include <juce_events/juce_events.h>
 
 using namespace ondrel::render;
@@ -31,6 +33,17 @@ int run (const juce::StringArray& args)
     {
         if (const auto error = writeToStandardOutput (CommandLine::usage()); error.isNotEmpty())
             return fail ("cannot write the help: " + error);
+
+        return exitSuccess;
+    }
+
+    if (cl.version)
+    {
+        const auto line = juce::String ("ondrel-render (") + ondrel::version::productName + ") "
+                          + ondrel::version::versionAndRevision + "\n";
+
+        if (const auto error = writeToStandardOutput (line); error.isNotEmpty())
+            return fail ("cannot write the version: " + error);
 
         return exitSuccess;
     }
