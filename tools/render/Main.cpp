@@ -1,9 +1,13 @@
 #include "Album.h"
+#include "Analyse.h"
 #include "AudioInput.h"
 #include "CommandLine.h"
 #include "DemoProgramme.h"
+#include "Manifest.h"
 #include "RenderFile.h"
 #include "Report.h"
+#include "Summary.h"
+#include "TemporaryOutput.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,6 +17,7 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 
 using namespace ondrel::render;
@@ -36,6 +41,8 @@ int fail (const juce::String& message)
 struct Job
 {
     FileTask task;
+    ReportPlace place;
+    bool analyseOnly = false; // measure the input only
     RenderResult result;
     juce::String error;
     std::atomic<bool> started { false };
@@ -124,7 +131,8 @@ void runJobs (std::vector<std::unique_ptr<Job>>& jobs, int jobCount, const Rende
 
             try
             {
-                job.error = renderFile (job.task, options, job.result);
+                job.error = job.analyseOnly ? analyseFile (job.task.input, job.task.inputName, options, job.result)
+                                            : renderFile (job.task, options, job.result);
             }
             catch (const std::exception& e)
             {
@@ -220,6 +228,244 @@ void runJobs (std::vector<std::unique_ptr<Job>>& jobs, int jobCount, const Rende
         w.join();
 }
 
+/** Every input of the run in order: IN..., the --album folders, then the manifest's lines. */
+juce::String readCatalogue (const CommandLine& cl, const juce::File& cwd, Catalogue& catalogue)
+{
+    for (const auto& input : cl.inputs)
+        catalogue.addFile (cwd.getChildFile (input), input);
+
+    for (const auto& album : cl.albums)
+        if (auto error = catalogue.addAlbum (cwd.getChildFile (album), album); error.isNotEmpty())
+            return error;
+
+    if (cl.filesFrom == "-")
+    {
+        juce::String text;
+
+        for (std::string line; std::getline (std::cin, line);)
+            text << juce::String (juce::CharPointer_UTF8 (line.c_str())) << "\n";
+
+        if (auto error = catalogue.addManifest (text, cwd, "standard input"); error.isNotEmpty())
+            return error;
+    }
+    else if (cl.filesFrom.isNotEmpty())
+    {
+        const auto manifest = cwd.getChildFile (cl.filesFrom);
+
+        if (! manifest.existsAsFile())
+            return "manifest " + cl.filesFrom + (manifest.exists() ? " is a folder" : " does not exist");
+
+        juce::FileInputStream stream (manifest);
+
+        if (stream.failedToOpen())
+            return "cannot read manifest " + cl.filesFrom + ": " + stream.getStatus().getErrorMessage();
+
+        if (auto error = catalogue.addManifest (stream.readEntireStreamAsString(), manifest.getParentDirectory(), cl.filesFrom);
+            error.isNotEmpty())
+            return error;
+    }
+
+    return catalogue.tracks.empty() ? juce::String ("the manifest lists no inputs") : juce::String();
+}
+
+/** Where a batch writes a track: DIR/<name>, or DIR/<album folder>/<name> for a track of an album. */
+void setBatchOutput (FileTask& task, const CommandLine& cl, const juce::File& folder, const juce::String& albumFolder)
+{
+    const auto shownFolder = cl.outputDir.endsWithChar ('/') ? cl.outputDir : cl.outputDir + "/";
+    const auto name = task.input.getFileNameWithoutExtension() + "." + cl.format;
+    const auto subfolder = albumFolder.isEmpty() ? juce::String() : albumFolder + "/";
+    task.output = folder.getChildFile (subfolder + name);
+    task.outputName = shownFolder + subfolder + name;
+    task.force = cl.force;
+}
+
+/** The jobs of a batch's shard (all of them without --shard); tracks whose output exists go to `skipped` with --skip-existing. */
+juce::String planBatch (const CommandLine& cl, const juce::File& cwd, std::vector<std::unique_ptr<Job>>& jobs,
+                        BatchReport& report, Catalogue& catalogue)
+{
+    if (auto error = readCatalogue (cl, cwd, catalogue); error.isNotEmpty())
+        return error;
+
+    const auto folder = cwd.getChildFile (cl.outputDir);
+
+    if (! cl.analyse && ! folder.isDirectory())
+        return "output folder " + cl.outputDir + (folder.exists() ? " is not a folder" : " does not exist");
+
+    // every output of the whole run is checked, so that each shard refuses the same run
+    std::vector<std::unique_ptr<Job>> all;
+    std::unordered_map<std::string, size_t> byOutput;
+
+    for (const auto& track : catalogue.tracks)
+    {
+        auto job = std::make_unique<Job>();
+        job->task.input = track.file;
+        job->task.inputName = track.shownAs;
+        job->place.index = static_cast<int> (all.size());
+        job->analyseOnly = cl.analyse;
+
+        const auto* album = track.album >= 0 ? &catalogue.albums[static_cast<size_t> (track.album)] : nullptr;
+        job->place.album = album != nullptr ? album->shownAs : juce::String();
+
+        if (! cl.analyse)
+        {
+            setBatchOutput (job->task, cl, folder, album != nullptr ? album->folder.getFileName() : juce::String());
+            const auto [other, isNew] = byOutput.emplace (job->task.output.getFullPathName().toStdString(), all.size());
+
+            if (! isNew)
+                return all[other->second]->task.inputName + " and " + track.shownAs + " would both be written to "
+                     + job->task.outputName;
+        }
+
+        all.push_back (std::move (job));
+    }
+
+    report.runTracks = static_cast<int> (all.size());
+    report.shard = cl.shard;
+    report.analyseOnly = cl.analyse;
+
+    for (auto index : tracksOfShard (catalogue, cl.shard))
+    {
+        auto& job = all[static_cast<size_t> (index)];
+        const auto albumFolder = job->task.output.getParentDirectory();
+
+        if (! cl.analyse && ! albumFolder.isDirectory() && ! albumFolder.createDirectory())
+            return "cannot create folder " + albumFolder.getFullPathName();
+
+        if (cl.skipExisting && job->task.output.existsAsFile())
+            report.skipped.push_back ({ job->task.inputName, job->task.outputName, job->place });
+        else
+            jobs.push_back (std::move (job));
+    }
+
+    return {};
+}
+
+/** The tracks, failures and album figures of a finished batch. */
+void collectBatch (const std::vector<std::unique_ptr<Job>>& jobs, const Catalogue& catalogue, BatchReport& report)
+{
+    std::vector<const RenderResult*> loose;
+    std::map<juce::String, std::vector<const RenderResult*>> rendered;
+    std::map<juce::String, ReportAlbum> albums;
+
+    for (const auto& skipped : report.skipped)
+        if (skipped.place.album.isNotEmpty())
+            ++albums[skipped.place.album].skipped;
+
+    for (const auto& job : jobs)
+    {
+        const auto& album = job->place.album;
+
+        if (album.isNotEmpty())
+            albums[album].name = album;
+
+        if (! job->finished.load())
+            continue;
+
+        if (job->error.isNotEmpty())
+        {
+            report.failures.push_back ({ job->task.inputName, job->error, job->place });
+            albums[album].failed += album.isNotEmpty() ? 1 : 0;
+            continue;
+        }
+
+        report.tracks.push_back ({ &job->result, { job->task.inputName, job->task.outputName, {} }, job->place });
+        (album.isEmpty() ? loose : rendered[album]).push_back (&job->result);
+    }
+
+    report.album = measureAlbum (loose);
+
+    for (const auto& a : catalogue.albums)
+    {
+        if (const auto found = albums.find (a.shownAs); found != albums.end())
+        {
+            found->second.name = a.shownAs;
+            found->second.summary = measureAlbum (rendered[a.shownAs]);
+            report.albums.push_back (found->second);
+        }
+    }
+}
+
+void printTextBatch (const BatchReport& report, size_t numJobs, const std::vector<StreamingService>& streaming)
+{
+    auto looseTracks = 0;
+
+    for (const auto& track : report.tracks)
+    {
+        std::cout << (report.analyseOnly ? formatTextAnalysis (*track.result, track.names, streaming)
+                                         : formatTextReport (*track.result, track.names, streaming))
+                  << "\n";
+        looseTracks += track.place.album.isEmpty() ? 1 : 0;
+    }
+
+    for (const auto& skipped : report.skipped)
+        std::cout << "ondrel-render: " << skipped.input << " -> " << skipped.output << " skipped: the output exists\n";
+
+    if (! report.skipped.empty())
+        std::cout << "\n";
+
+    const auto formatAlbum = report.analyseOnly ? formatTextAnalysisAlbum : formatTextAlbum;
+
+    if (looseTracks > 0)
+        std::cout << formatAlbum (report.album, streaming, {});
+
+    for (const auto& album : report.albums)
+        if (album.summary.numTracks > 0)
+            std::cout << (looseTracks > 0 || &album != &report.albums.front() ? "\n" : "")
+                      << formatAlbum (album.summary, streaming, album.name);
+
+    if (! report.skipped.empty() && (looseTracks > 0 || ! report.albums.empty()))
+        std::cout << "\nalbum figures cover the rendered tracks only, not the " << report.skipped.size() << " skipped\n";
+
+    const auto notStarted = numJobs - report.tracks.size() - report.failures.size();
+
+    if (! report.failures.empty())
+        std::cout << "\n"
+                  << report.failures.size() << " of " << numJobs << " files failed\n";
+
+    if (notStarted > 0)
+        std::cout << notStarted << " of " << numJobs << " files not started (interrupted)\n";
+
+    std::cout << std::flush;
+}
+
+/** --summarise: the shards' JSON reports merged into one table in the run's order. */
+int summarise (const CommandLine& cl, const juce::File& cwd)
+{
+    CatalogueSummary summary;
+
+    for (const auto& name : cl.inputs)
+    {
+        const auto file = cwd.getChildFile (name);
+
+        if (! file.existsAsFile())
+            return fail ("report " + name + (file.exists() ? " is a folder" : " does not exist"));
+
+        if (auto error = summary.addReport (file.loadFileAsString(), name); error.isNotEmpty())
+            return fail (error);
+    }
+
+    if (cl.csv.isNotEmpty())
+    {
+        const auto target = cwd.getChildFile (cl.csv);
+
+        if (target.exists() && ! cl.force)
+            return fail (cl.csv + " exists (use --force to overwrite it)");
+
+        TemporaryOutput csv (target);
+
+        if (! csv.getFile().replaceWithText (summary.formatCsv(), false, false, "\n") || ! csv.commit())
+            return fail ("cannot write " + cl.csv);
+    }
+
+    if (! cl.quiet)
+        std::cout << summary.formatText() << std::flush;
+
+    if (const auto missing = summary.missingTracks(); missing.isNotEmpty())
+        fail (missing);
+
+    return summary.exitStatus();
+}
+
 int run (const juce::StringArray& args)
 {
     CommandLine cl;
@@ -235,36 +481,20 @@ int run (const juce::StringArray& args)
     }
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (cl.summarise)
+        return summarise (cl, cwd);
+
     std::vector<std::unique_ptr<Job>> jobs;
     juce::AudioBuffer<float> demo;
     SampleSource demoSource;
+    BatchReport batch;
+    Catalogue catalogue;
 
     if (cl.isBatch())
     {
-        const auto folder = cwd.getChildFile (cl.outputDir);
-
-        if (! folder.isDirectory())
-            return fail ("output folder " + cl.outputDir + (folder.exists() ? " is not a folder" : " does not exist"));
-
-        const auto shownFolder = cl.outputDir.endsWithChar ('/') ? cl.outputDir : cl.outputDir + "/";
-
-        for (const auto& input : cl.inputs)
-        {
-            auto job = std::make_unique<Job>();
-            job->task.input = cwd.getChildFile (input);
-            job->task.inputName = input;
-            const auto name = job->task.input.getFileNameWithoutExtension() + "." + cl.format;
-            job->task.output = folder.getChildFile (name);
-            job->task.outputName = shownFolder + name;
-            job->task.force = cl.force;
-
-            for (const auto& other : jobs)
-                if (other->task.output == job->task.output)
-                    return fail (other->task.inputName + " and " + input + " would both be written to "
-                                 + job->task.outputName);
-
-            jobs.push_back (std::move (job));
-        }
+        if (auto error = planBatch (cl, cwd, jobs, batch, catalogue); error.isNotEmpty())
+            return fail (error);
     }
     else
     {
@@ -313,7 +543,6 @@ int run (const juce::StringArray& args)
 
     std::vector<ReportTrack> tracks;
     std::vector<ReportFailure> failures;
-    std::vector<const RenderResult*> rendered;
     auto anyWarning = false;
 
     for (const auto& job : jobs)
@@ -323,12 +552,11 @@ int run (const juce::StringArray& args)
 
         if (job->error.isNotEmpty())
         {
-            failures.push_back ({ job->task.inputName, job->error });
+            failures.push_back ({ job->task.inputName, job->error, job->place });
             continue;
         }
 
-        tracks.push_back ({ &job->result, { job->task.inputName, job->task.outputName, job->task.plotName } });
-        rendered.push_back (&job->result);
+        tracks.push_back ({ &job->result, { job->task.inputName, job->task.outputName, job->task.plotName }, job->place });
         anyWarning = anyWarning || job->result.warning.isNotEmpty();
     }
 
@@ -338,31 +566,12 @@ int run (const juce::StringArray& args)
     {
         if (cl.isBatch())
         {
-            const auto album = measureAlbum (rendered);
+            collectBatch (jobs, catalogue, batch);
 
             if (cl.json)
-            {
-                std::cout << formatJsonBatch (tracks, failures, album, cl.streaming) << std::flush;
-            }
+                std::cout << formatJsonBatch (batch, cl.streaming) << std::flush;
             else
-            {
-                for (const auto& track : tracks)
-                    std::cout << formatTextReport (*track.result, track.names, cl.streaming) << "\n";
-
-                if (! tracks.empty())
-                    std::cout << formatTextAlbum (album, cl.streaming);
-
-                const auto notStarted = jobs.size() - tracks.size() - failures.size();
-
-                if (! failures.empty())
-                    std::cout << "\n"
-                              << failures.size() << " of " << jobs.size() << " files failed\n";
-
-                if (notStarted > 0)
-                    std::cout << notStarted << " of " << jobs.size() << " files not started (interrupted)\n";
-
-                std::cout << std::flush;
-            }
+                printTextBatch (batch, jobs.size(), cl.streaming);
         }
         else if (complete)
         {

@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ondrel::render
 {
@@ -52,10 +53,12 @@ namespace
     }
 
     /** What each service would do to the input and the output: one row per service. */
-    juce::String streamingTable (double inputLufs, double outputLufs, const std::vector<StreamingService>& services)
+    juce::String streamingTable (double inputLufs, double outputLufs, const std::vector<StreamingService>& services,
+                                 bool withOutput = true)
     {
         juce::String s;
-        s << "  streaming playback gain" << juce::String().paddedRight (' ', 5) << column ("input", 8) << column ("output", 11) << "\n";
+        s << "  streaming playback gain" << juce::String().paddedRight (' ', 5) << column ("input", 8)
+          << (withOutput ? column ("output", 11) : juce::String()) << "\n";
 
         for (const auto& service : services)
         {
@@ -63,7 +66,7 @@ namespace
                                  + " LUFS" + (service.downOnly ? " down" : "");
             s << "    " << service.name.paddedRight (' ', 13) << reference.paddedRight (' ', 15)
               << column (gainText (playbackGainDb (service, inputLufs)), 9)
-              << column (gainText (playbackGainDb (service, outputLufs)), 11) << "\n";
+              << (withOutput ? column (gainText (playbackGainDb (service, outputLufs)), 11) : juce::String()) << "\n";
         }
 
         return s;
@@ -87,29 +90,47 @@ namespace
         return s + "\n" + indent + "]";
     }
 
-    juce::String jsonTrack (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services,
-                            const juce::String& in)
+    juce::String jsonTextOrNull (const juce::String& text)
     {
+        return text.isNotEmpty() ? jsonText (text) : juce::String ("null");
+    }
+
+    /** "index" and "album" lines of a track of a batch; nothing for a single render. */
+    juce::String jsonPlace (const ReportPlace& place, const juce::String& in)
+    {
+        if (place.index < 0)
+            return {};
+
+        return in + "  \"index\": " + juce::String (place.index) + ",\n"
+             + in + "  \"album\": " + jsonTextOrNull (place.album) + ",\n";
+    }
+
+    juce::String jsonTrack (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services,
+                            const juce::String& in, const ReportPlace& place = {}, bool analyseOnly = false)
+    {
+        const auto rendered = [analyseOnly] (const juce::String& value) { return analyseOnly ? juce::String ("null") : value; };
+        const auto outputLufs = analyseOnly ? std::numeric_limits<double>::quiet_NaN() : r.output.integratedLufs;
         juce::String s;
         s << "{\n"
+          << jsonPlace (place, in)
           << in << "  \"input\": " << jsonText (names.input) << ",\n"
-          << in << "  \"output\": " << jsonText (names.output) << ",\n"
+          << in << "  \"output\": " << (analyseOnly ? juce::String ("null") : jsonText (names.output)) << ",\n"
           << in << "  \"plot\": " << (names.plot.isNotEmpty() ? jsonText (names.plot) : juce::String ("null")) << ",\n"
           << in << "  \"sampleRate\": " << jsonNumber (r.sampleRate, 0) << ",\n"
           << in << "  \"channels\": " << r.numChannels << ",\n"
           << in << "  \"lengthSamples\": " << juce::String (r.lengthInSamples) << ",\n"
           << in << "  \"durationSeconds\": " << jsonNumber (static_cast<double> (r.lengthInSamples) / r.sampleRate, 3) << ",\n"
-          << in << "  \"power\": " << (r.powerOn ? "true" : "false") << ",\n"
-          << in << "  \"blockSize\": " << r.blockSize << ",\n"
-          << in << "  \"latencySamples\": " << r.latencySamples << ",\n"
+          << in << "  \"power\": " << rendered (r.powerOn ? "true" : "false") << ",\n"
+          << in << "  \"blockSize\": " << rendered (juce::String (r.blockSize)) << ",\n"
+          << in << "  \"latencySamples\": " << rendered (juce::String (r.latencySamples)) << ",\n"
           << in << "  \"loudness\": {\n"
           << in << "    \"input\": " << loudnessObject (r.input, in + "    ") << ",\n"
-          << in << "    \"output\": " << loudnessObject (r.output, in + "    ") << "\n"
+          << in << "    \"output\": " << rendered (loudnessObject (r.output, in + "    ")) << "\n"
           << in << "  },\n"
-          << in << "  \"levelerGainDb\": " << jsonNumber (r.levelerGainDb) << ",\n"
-          << in << "  \"limiterReductionMaxDb\": " << jsonNumber (r.maxLimiterReductionDb) << ",\n"
-          << in << "  \"warning\": " << (r.warning.isNotEmpty() ? jsonText (r.warning) : juce::String ("null")) << ",\n"
-          << in << "  \"streaming\": " << jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  ") << "\n"
+          << in << "  \"levelerGainDb\": " << rendered (jsonNumber (r.levelerGainDb)) << ",\n"
+          << in << "  \"limiterReductionMaxDb\": " << rendered (jsonNumber (r.maxLimiterReductionDb)) << ",\n"
+          << in << "  \"warning\": " << jsonTextOrNull (r.warning) << ",\n"
+          << in << "  \"streaming\": " << jsonStreaming (r.input.integratedLufs, outputLufs, services, in + "  ") << "\n"
           << in << "}";
         return s;
     }
@@ -117,6 +138,70 @@ namespace
     juce::String jsonAlbumSide (const AlbumSide& a, const juce::String& in)
     {
         return loudnessObject (a, in, "\"spreadLu\": " + jsonNumber (a.spreadLu));
+    }
+
+    /** An album's figures: "tracks", "input", "output" and "streaming" lines, at the indent given. */
+    juce::String jsonAlbumFields (const AlbumSummary& album, const std::vector<StreamingService>& services,
+                                  const juce::String& in, bool analyseOnly)
+    {
+        const auto outputLufs = analyseOnly ? std::numeric_limits<double>::quiet_NaN() : album.output.integratedLufs;
+        juce::String s;
+        s << in << "\"tracks\": " << album.numTracks << ",\n"
+          << in << "\"input\": " << jsonAlbumSide (album.input, in) << ",\n"
+          << in << "\"output\": " << (analyseOnly ? juce::String ("null") : jsonAlbumSide (album.output, in)) << ",\n"
+          << in << "\"streaming\": " << jsonStreaming (album.input.integratedLufs, outputLufs, services, in);
+        return s;
+    }
+
+    juce::String jsonFailures (const std::vector<ReportFailure>& failures)
+    {
+        juce::String s ("[");
+
+        for (size_t i = 0; i < failures.size(); ++i)
+        {
+            const auto& f = failures[i];
+            s << (i == 0 ? "\n" : ",\n") << "    { ";
+
+            if (f.place.index >= 0)
+                s << "\"index\": " << f.place.index << ", \"album\": " << jsonTextOrNull (f.place.album) << ", ";
+
+            s << "\"input\": " << jsonText (f.input) << ", \"error\": " << jsonText (f.error) << " }";
+        }
+
+        return s + (failures.empty() ? "]" : "\n  ]");
+    }
+
+    juce::String jsonSkipped (const std::vector<ReportSkipped>& skipped)
+    {
+        juce::String s ("[");
+
+        for (size_t i = 0; i < skipped.size(); ++i)
+        {
+            const auto& k = skipped[i];
+            s << (i == 0 ? "\n" : ",\n") << "    { \"index\": " << k.place.index
+              << ", \"album\": " << jsonTextOrNull (k.place.album) << ", \"input\": " << jsonText (k.input)
+              << ", \"output\": " << jsonText (k.output) << " }";
+        }
+
+        return s + (skipped.empty() ? "]" : "\n  ]");
+    }
+
+    juce::String jsonAlbums (const BatchReport& report, const std::vector<StreamingService>& services)
+    {
+        juce::String s ("[");
+
+        for (size_t i = 0; i < report.albums.size(); ++i)
+        {
+            const auto& a = report.albums[i];
+            s << (i == 0 ? "\n" : ",\n") << "    {\n"
+              << "      \"name\": " << jsonText (a.name) << ",\n"
+              << "      \"skipped\": " << a.skipped << ",\n"
+              << "      \"failed\": " << a.failed << ",\n"
+              << jsonAlbumFields (a.summary, services, "      ", report.analyseOnly) << "\n"
+              << "    }";
+        }
+
+        return s + (report.albums.empty() ? "]" : "\n  ]");
     }
 
     /** One line of the text table: a label, then the input and output values with their unit. */
@@ -186,10 +271,54 @@ juce::String formatJsonReport (const RenderResult& r, const ReportNames& names, 
     return jsonTrack (r, names, services, {}) + "\n";
 }
 
-juce::String formatTextAlbum (const AlbumSummary& a, const std::vector<StreamingService>& services)
+namespace
+{
+    juce::String albumHeading (const AlbumSummary& a, const juce::String& name)
+    {
+        return "ondrel-render: album " + (name.isNotEmpty() ? name + " " : juce::String()) + "of "
+             + juce::String (a.numTracks) + (a.numTracks == 1 ? " track" : " tracks") + "\n\n";
+    }
+
+    void textInputRow (juce::String& s, const juce::String& label, double in, const juce::String& unit)
+    {
+        s << "  " << label.paddedRight (' ', 18) << column (formatDecibels (in), 8) << " " << unit << "\n";
+    }
+
+    void textInputRows (juce::String& s, const LoudnessSummary& in)
+    {
+        s << "  " << juce::String().paddedRight (' ', 18) << column ("input", 8) << "\n";
+        textInputRow (s, "integrated", in.integratedLufs, "LUFS");
+        textInputRow (s, "loudness range", in.loudnessRangeLu, "LU");
+        textInputRow (s, "sample peak", in.samplePeakDbfs, "dBFS");
+        textInputRow (s, "true peak", in.truePeakDbtp, "dBTP");
+    }
+} // namespace
+
+juce::String formatTextAnalysis (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services)
 {
     juce::String s;
-    s << "ondrel-render: album of " << a.numTracks << (a.numTracks == 1 ? " track" : " tracks") << "\n\n";
+    s << "ondrel-render: " << names.input << " (analysed)\n"
+      << "  " << juce::String (r.sampleRate, 0) << " Hz, " << (r.numChannels == 1 ? "mono" : "stereo")
+      << ", " << juce::String (static_cast<double> (r.lengthInSamples) / r.sampleRate, 1) << " s\n\n";
+    textInputRows (s, r.input);
+
+    if (r.warning.isNotEmpty())
+        s << "\n  warning                  " << r.warning << "\n";
+
+    return s + "\n" + streamingTable (r.input.integratedLufs, 0.0, services, false);
+}
+
+juce::String formatTextAnalysisAlbum (const AlbumSummary& a, const std::vector<StreamingService>& services, const juce::String& name)
+{
+    auto s = albumHeading (a, name);
+    textInputRows (s, a.input);
+    textInputRow (s, "track spread", a.input.spreadLu, "LU");
+    return s + "\n" + streamingTable (a.input.integratedLufs, 0.0, services, false);
+}
+
+juce::String formatTextAlbum (const AlbumSummary& a, const std::vector<StreamingService>& services, const juce::String& name)
+{
+    auto s = albumHeading (a, name);
 
     textLoudnessRows (s, a.input, a.output);
     textRow (s, "track spread", a.input.spreadLu, a.output.spreadLu, "LU");
@@ -198,27 +327,29 @@ juce::String formatTextAlbum (const AlbumSummary& a, const std::vector<Streaming
     return s;
 }
 
-juce::String formatJsonBatch (const std::vector<ReportTrack>& tracks, const std::vector<ReportFailure>& failures,
-                              const AlbumSummary& album, const std::vector<StreamingService>& services)
+juce::String formatJsonBatch (const BatchReport& report, const std::vector<StreamingService>& services)
 {
-    juce::String s ("{\n  \"tracks\": [");
+    juce::String s ("{\n");
 
-    for (size_t i = 0; i < tracks.size(); ++i)
-        s << (i == 0 ? "\n    " : ",\n    ") << jsonTrack (*tracks[i].result, tracks[i].names, services, "    ");
+    s << "  \"run\": { \"tracks\": " << report.runTracks << ", \"shard\": " << report.shard.number
+      << ", \"shards\": " << report.shard.count << ", \"analyseOnly\": " << (report.analyseOnly ? "true" : "false")
+      << " },\n";
 
-    s << (tracks.empty() ? "],\n" : "\n  ],\n") << "  \"failed\": [";
+    s << "  \"tracks\": [";
 
-    for (size_t i = 0; i < failures.size(); ++i)
-        s << (i == 0 ? "\n" : ",\n") << "    { \"input\": " << jsonText (failures[i].input)
-          << ", \"error\": " << jsonText (failures[i].error) << " }";
+    for (size_t i = 0; i < report.tracks.size(); ++i)
+    {
+        const auto& t = report.tracks[i];
+        s << (i == 0 ? "\n    " : ",\n    ") << jsonTrack (*t.result, t.names, services, "    ", t.place, report.analyseOnly);
+    }
 
-    s << (failures.empty() ? "],\n" : "\n  ],\n")
+    s << (report.tracks.empty() ? "],\n" : "\n  ],\n")
+      << "  \"failed\": " << jsonFailures (report.failures) << ",\n"
+      << "  \"skipped\": " << jsonSkipped (report.skipped) << ",\n"
       << "  \"album\": {\n"
-      << "    \"tracks\": " << album.numTracks << ",\n"
-      << "    \"input\": " << jsonAlbumSide (album.input, "    ") << ",\n"
-      << "    \"output\": " << jsonAlbumSide (album.output, "    ") << ",\n"
-      << "    \"streaming\": " << jsonStreaming (album.input.integratedLufs, album.output.integratedLufs, services, "    ") << "\n"
-      << "  }\n"
+      << jsonAlbumFields (report.album, services, "    ", report.analyseOnly) << "\n"
+      << "  },\n"
+      << "  \"albums\": " << jsonAlbums (report, services) << "\n"
       << "}\n";
     return s;
 }

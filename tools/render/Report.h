@@ -2,6 +2,7 @@
 
 #include "Album.h"
 #include "Renderer.h"
+#include "Shards.h"
 #include "StreamingPreview.h"
 
 namespace ondrel::render
@@ -14,11 +15,19 @@ struct ReportNames
     juce::String plot; // empty without a plot
 };
 
+/** Where a track of a batch stands in the whole run: its place in the manifest and its album. */
+struct ReportPlace
+{
+    int index = -1;     // position in the run's list of inputs, before it is cut into shards
+    juce::String album; // the album folder as given, or empty for a track on its own
+};
+
 /** One rendered track and what it is called in the report. */
 struct ReportTrack
 {
     const RenderResult* result = nullptr;
     ReportNames names;
+    ReportPlace place;
 };
 
 /** A file of a batch that failed, and why. */
@@ -26,17 +35,53 @@ struct ReportFailure
 {
     juce::String input;
     juce::String error;
+    ReportPlace place;
+};
+
+/** A track left alone because its output exists (--skip-existing). */
+struct ReportSkipped
+{
+    juce::String input, output;
+    ReportPlace place;
+};
+
+/** A named album of a batch (--album, or a folder in a manifest). */
+struct ReportAlbum
+{
+    juce::String name;
+    AlbumSummary summary; // over its rendered tracks only
+    int skipped = 0, failed = 0;
+};
+
+/** Everything a batch's report holds. */
+struct BatchReport
+{
+    std::vector<ReportTrack> tracks;
+    std::vector<ReportFailure> failures;
+    std::vector<ReportSkipped> skipped;
+    AlbumSummary album; // every rendered track of the run that belongs to no named album
+    std::vector<ReportAlbum> albums;
+    bool analyseOnly = false; // --analyse: inputs measured, nothing rendered
+    Shard shard;
+    int runTracks = 0; // tracks in the whole run, all shards together
 };
 
 juce::String formatTextReport (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
 juce::String formatJsonReport (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
 
-/** The album part of a batch's text report (the tracks' reports come before it). */
-juce::String formatTextAlbum (const AlbumSummary&, const std::vector<StreamingService>&);
+/** The album part of a batch's text report (the tracks' reports come before it); `name` names an album folder. */
+juce::String formatTextAlbum (const AlbumSummary&, const std::vector<StreamingService>&, const juce::String& name = {});
 
-/** A batch as one JSON document: the tracks, the failures and the album. */
-juce::String formatJsonBatch (const std::vector<ReportTrack>&, const std::vector<ReportFailure>&,
-                              const AlbumSummary&, const std::vector<StreamingService>&);
+/** The text report of a track measured with --analyse: the input side only. */
+juce::String formatTextAnalysis (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
+
+/** The text report of an album measured with --analyse. */
+juce::String formatTextAnalysisAlbum (const AlbumSummary&, const std::vector<StreamingService>&, const juce::String& name = {});
+
+/** A batch as one JSON document: the tracks, the failures, the skipped tracks and the albums.
+    With --analyse, every output figure is null.
+*/
+juce::String formatJsonBatch (const BatchReport&, const std::vector<StreamingService>&);
 
 /** "-inf" for silence, else the value with one decimal and an explicit sign where asked. */
 juce::String formatDecibels (double value, bool withSign = false);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Renderer.h"
+
+namespace ondrel::render
+{
+
+/** Measures an input without rendering it (--analyse): the file is opened and
+    checked as for a render, decoded once and run through the input meter only.
+    Fills the input side of the result (and its meter state, for album figures);
+    the output side stays empty. Returns an error message or an empty string; a
+    warning about a damaged file goes to result.warning.
+*/
+juce::String analyseFile (const juce::File&, const juce::String& shownAs, const RenderOptions&, RenderResult&);
+
+} // namespace ondrel::render
