@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Times ondrel-render on a generated 6-minute stereo 48 kHz programme against
 # ffmpeg's loudnorm filter (single pass, I=-9, TP=-0.3), and a batch of four
-# such files with --jobs 2 against the four rendered one after another.
+# such files with --jobs 2 against the four rendered one after another. Then the
+# catalogue throughput, in files per hour per core: --analyse against Debian's
+# loudgain (a libebur128 scanner) on one file and on four, and a batch render of
+# four files on every core.
 #
 #   benchmarks/render/run-benchmarks.sh [RUNS]      (default 3 runs each)
 #
-# Needs a built ondrel-render (scripts/build.sh), sox, ffmpeg and hyperfine.
+# Needs a built ondrel-render (scripts/build.sh), sox, ffmpeg, hyperfine and loudgain.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 runs="${1:-3}"
 render="${ONDREL_RENDER:-$PWD/build/tools/render/ondrel-render}"
 
-if ! command -v hyperfine >/dev/null || ! command -v sox >/dev/null || ! command -v ffmpeg >/dev/null; then
+if ! command -v hyperfine >/dev/null || ! command -v sox >/dev/null || ! command -v ffmpeg >/dev/null \
+    || ! command -v loudgain >/dev/null; then
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO apt-get install -y -qq --no-install-recommends hyperfine sox ffmpeg
+    $SUDO apt-get install -y -qq --no-install-recommends hyperfine sox ffmpeg loudgain
 fi
 
 [ -x "$render" ] || { echo "build ondrel-render first (scripts/build.sh)" >&2; exit 1; }
@@ -44,12 +48,23 @@ hyperfine --warmup 1 --runs "$runs" --export-csv batch.csv --export-markdown bat
     -n "four files with --jobs 2" \
     "$render track1.wav track2.wav track3.wav track4.wav --output-dir batch --jobs 2 --force --quiet"
 
+cores="$(nproc)"
+tracks="track1.wav track2.wav track3.wav track4.wav"
+hyperfine --warmup 1 --runs "$runs" --export-csv throughput.csv --export-markdown throughput.md \
+    -n "loudgain one file" "loudgain -q -O programme.wav" \
+    -n "ondrel-render --analyse one file" "$render --analyse programme.wav --quiet" \
+    -n "loudgain four files" "loudgain -q -O $tracks" \
+    -n "ondrel-render --analyse four files --jobs $cores" "$render --analyse $tracks --jobs $cores --quiet" \
+    -n "ondrel-render four files --jobs $cores" "$render $tracks --output-dir batch --jobs $cores --force --quiet"
+
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # mean seconds of the CSV's rows, then the ratios the goals are stated in
 mean() { awk -F, -v row="$2" 'NR == row + 1 { print $2 }' "$1"; }
 single="$(mean single.csv 1)"; ffmpeg="$(mean single.csv 2)"
 sequential="$(mean batch.csv 1)"; batch="$(mean batch.csv 2)"
+loudgainOne="$(mean throughput.csv 1)"; analyseOne="$(mean throughput.csv 2)"
+loudgainFour="$(mean throughput.csv 3)"; analyseFour="$(mean throughput.csv 4)"; renderFour="$(mean throughput.csv 5)"
 
 echo
 echo "| task | mean time | ratio | goal |"
@@ -59,4 +74,16 @@ awk -v s="$single" -v f="$ffmpeg" -v q="$sequential" -v b="$batch" 'BEGIN {
     printf "| ondrel-render, one file | %.2f s | %.2f x ffmpeg | <= 0.30 |\n", s, s / f
     printf "| ondrel-render, four files one after another | %.2f s | | |\n", q
     printf "| ondrel-render, four files with --jobs 2 | %.2f s | %.2f x sequential | <= 0.60 |\n", b, b / q
+}'
+
+# loudgain and a lone --analyse use one core; the batches use every core
+echo
+echo "| catalogue pass, 6-minute 48 kHz stereo file | mean time | files per hour per core | goal |"
+echo "|---|---|---|---|"
+awk -v c="$cores" -v l1="$loudgainOne" -v a1="$analyseOne" -v l4="$loudgainFour" -v a4="$analyseFour" -v r4="$renderFour" 'BEGIN {
+    printf "| loudgain, one file (one core) | %.2f s | %.0f | |\n", l1, 3600 / l1
+    printf "| ondrel-render --analyse, one file (one core) | %.2f s | %.0f | >= loudgain |\n", a1, 3600 / a1
+    printf "| loudgain, four files (one core) | %.2f s | %.0f | |\n", l4, 4 * 3600 / l4
+    printf "| ondrel-render --analyse, four files, --jobs %d | %.2f s | %.0f (%.0f per hour on %d cores) | faster than loudgain |\n", c, a4, 4 * 3600 / a4 / c, 4 * 3600 / a4, c
+    printf "| ondrel-render, four files, --jobs %d | %.2f s | %.0f (%.0f per hour on %d cores) | |\n", c, r4, 4 * 3600 / r4 / c, 4 * 3600 / r4, c
 }'
