@@ -440,6 +440,8 @@ TEST (CatalogueCommand, RunWideMistakesStopEveryShard)
     EXPECT_EQ (errorOf (f.dir, "--files-from clash.txt --output-dir out --shard 2/2"),
                "ondrel-render: x/Disc/a.wav and y/Disc/a.wav would both be written to out/Disc/a.wav");
     EXPECT_EQ (errorOf (f.dir, "--files-from empty.txt --output-dir out"), "ondrel-render: the manifest lists no inputs");
+    ASSERT_TRUE (f.dir.getChildFile ("nul.txt").replaceWithData ("x/Disc\0y/Disc\n", 14));
+    EXPECT_EQ (errorOf (f.dir, "--files-from nul.txt --output-dir out"), "ondrel-render: manifest nul.txt is not a text file");
     EXPECT_EQ (errorOf (f.dir, "--files-from none.txt --output-dir out"), "ondrel-render: manifest none.txt does not exist");
     EXPECT_EQ (errorOf (f.dir, "--summarise none.json"), "ondrel-render: report none.json does not exist");
     EXPECT_FALSE (f.dir.getChildFile ("out/Disc").exists());

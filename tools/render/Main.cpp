@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -228,6 +229,20 @@ void runJobs (std::vector<std::unique_ptr<Job>>& jobs, int jobCount, const Rende
         w.join();
 }
 
+juce::String readManifestFile (const juce::File& manifest, const juce::String& shownAs, std::string& text)
+{
+    if (! manifest.existsAsFile())
+        return shownAs + (manifest.exists() ? " is a folder" : " does not exist");
+
+    juce::MemoryBlock data;
+
+    if (! manifest.loadFileAsData (data))
+        return "cannot read " + shownAs;
+
+    text.assign (static_cast<const char*> (data.getData()), data.getSize());
+    return {};
+}
+
 /** Every input of the run in order: IN..., the --album folders, then the manifest's lines. */
 juce::String readCatalogue (const CommandLine& cl, const juce::File& cwd, Catalogue& catalogue)
 {
@@ -238,29 +253,26 @@ juce::String readCatalogue (const CommandLine& cl, const juce::File& cwd, Catalo
         if (auto error = catalogue.addAlbum (cwd.getChildFile (album), album); error.isNotEmpty())
             return error;
 
-    if (cl.filesFrom == "-")
+    if (cl.filesFrom.isNotEmpty())
     {
-        juce::String text;
+        const auto fromStdin = cl.filesFrom == "-";
+        const auto manifest = fromStdin ? juce::File() : cwd.getChildFile (cl.filesFrom);
+        const auto shownAs = fromStdin ? juce::String ("standard input") : "manifest " + cl.filesFrom;
+        std::string text;
 
-        for (std::string line; std::getline (std::cin, line);)
-            text << juce::String (juce::CharPointer_UTF8 (line.c_str())) << "\n";
-
-        if (auto error = catalogue.addManifest (text, cwd, "standard input"); error.isNotEmpty())
+        if (fromStdin)
+            text.assign (std::istreambuf_iterator<char> (std::cin), {});
+        else if (auto error = readManifestFile (manifest, shownAs, text); error.isNotEmpty())
             return error;
-    }
-    else if (cl.filesFrom.isNotEmpty())
-    {
-        const auto manifest = cwd.getChildFile (cl.filesFrom);
 
-        if (! manifest.existsAsFile())
-            return "manifest " + cl.filesFrom + (manifest.exists() ? " is a folder" : " does not exist");
+        // a NUL would silently end the text early
+        if (text.find ('\0') != std::string::npos)
+            return shownAs + " is not a text file";
 
-        juce::FileInputStream stream (manifest);
+        const auto base = fromStdin ? cwd : manifest.getParentDirectory();
 
-        if (stream.failedToOpen())
-            return "cannot read manifest " + cl.filesFrom + ": " + stream.getStatus().getErrorMessage();
-
-        if (auto error = catalogue.addManifest (stream.readEntireStreamAsString(), manifest.getParentDirectory(), cl.filesFrom);
+        if (auto error = catalogue.addManifest (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), base,
+                                                fromStdin ? shownAs : cl.filesFrom);
             error.isNotEmpty())
             return error;
     }

@@ -87,9 +87,6 @@ juce::String Catalogue::addManifest (const juce::String& text, const juce::File&
         if (line.trim().isEmpty() || line.trimStart().startsWithChar ('#'))
             continue;
 
-        if (line.containsChar ('\0'))
-            return manifestName + ":" + juce::String (i + 1) + ": not a path";
-
         if (auto error = addPath (base.getChildFile (line), line); error.isNotEmpty())
             return manifestName + ":" + juce::String (i + 1) + ": " + error;
     }
