@@ -61,10 +61,13 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # mean seconds of the CSV's rows, then the ratios the goals are stated in
 mean() { awk -F, -v row="$2" 'NR == row + 1 { print $2 }' "$1"; }
+# mean CPU seconds (user + system) of a row: what a file costs a core, however busy the machine
+cpu() { awk -F, -v row="$2" 'NR == row + 1 { print $5 + $6 }' "$1"; }
 single="$(mean single.csv 1)"; ffmpeg="$(mean single.csv 2)"
 sequential="$(mean batch.csv 1)"; batch="$(mean batch.csv 2)"
 loudgainOne="$(mean throughput.csv 1)"; analyseOne="$(mean throughput.csv 2)"
 loudgainFour="$(mean throughput.csv 3)"; analyseFour="$(mean throughput.csv 4)"; renderFour="$(mean throughput.csv 5)"
+cpuLoudgain="$(cpu throughput.csv 3)"; cpuAnalyse="$(cpu throughput.csv 4)"; cpuRender="$(cpu throughput.csv 5)"
 
 echo
 echo "| task | mean time | ratio | goal |"
@@ -76,14 +79,18 @@ awk -v s="$single" -v f="$ffmpeg" -v q="$sequential" -v b="$batch" 'BEGIN {
     printf "| ondrel-render, four files with --jobs 2 | %.2f s | %.2f x sequential | <= 0.60 |\n", b, b / q
 }'
 
-# loudgain and a lone --analyse use one core; the batches use every core
+# Files per hour per core = 3600 s over the CPU time one file costs (user + system,
+# from the four-file batches): the figure to size a cluster with, and one that a busy
+# machine hardly changes. Wall times beside it; the goals compare loudgain with
+# --analyse on one core (one file each) and on the batch (wall time, --jobs on every core).
 echo
-echo "| catalogue pass, 6-minute 48 kHz stereo file | mean time | files per hour per core | goal |"
-echo "|---|---|---|---|"
-awk -v c="$cores" -v l1="$loudgainOne" -v a1="$analyseOne" -v l4="$loudgainFour" -v a4="$analyseFour" -v r4="$renderFour" 'BEGIN {
-    printf "| loudgain, one file (one core) | %.2f s | %.0f | |\n", l1, 3600 / l1
-    printf "| ondrel-render --analyse, one file (one core) | %.2f s | %.0f | >= loudgain |\n", a1, 3600 / a1
-    printf "| loudgain, four files (one core) | %.2f s | %.0f | |\n", l4, 4 * 3600 / l4
-    printf "| ondrel-render --analyse, four files, --jobs %d | %.2f s | %.0f (%.0f per hour on %d cores) | faster than loudgain |\n", c, a4, 4 * 3600 / a4 / c, 4 * 3600 / a4, c
-    printf "| ondrel-render, four files, --jobs %d | %.2f s | %.0f (%.0f per hour on %d cores) | |\n", c, r4, 4 * 3600 / r4 / c, 4 * 3600 / r4, c
+echo "| catalogue pass, 6-minute 48 kHz stereo file | wall time | CPU per file | files per hour per core | goal |"
+echo "|---|---|---|---|---|"
+awk -v c="$cores" -v l1="$loudgainOne" -v a1="$analyseOne" -v l4="$loudgainFour" -v a4="$analyseFour" -v r4="$renderFour" \
+    -v cl="$cpuLoudgain" -v ca="$cpuAnalyse" -v cr="$cpuRender" 'BEGIN {
+    printf "| loudgain, one file | %.2f s | | | |\n", l1
+    printf "| ondrel-render --analyse, one file | %.2f s | | | <= loudgain (%.2fx) |\n", a1, a1 / l1
+    printf "| loudgain, four files | %.2f s | %.2f s | %.0f | |\n", l4, cl / 4, 4 * 3600 / cl
+    printf "| ondrel-render --analyse, four files, --jobs %d | %.2f s | %.2f s | %.0f | < loudgain (%.2fx) |\n", c, a4, ca / 4, 4 * 3600 / ca, a4 / l4
+    printf "| ondrel-render, four files, --jobs %d | %.2f s | %.2f s | %.0f | |\n", c, r4, cr / 4, 4 * 3600 / cr
 }'
