@@ -6,13 +6,16 @@
 # loudgain (a libebur128 scanner) on one file and on four, and a batch render of
 # four files on every core.
 #
-#   benchmarks/render/run-benchmarks.sh [RUNS]      (default 3 runs each)
+#   benchmarks/render/run-benchmarks.sh [RUNS] [throughput]
+#
+# RUNS: runs of each command (default 3); "throughput" times the catalogue passes only.
 #
 # Needs a built ondrel-render (scripts/build.sh), sox, ffmpeg, hyperfine and loudgain.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 runs="${1:-3}"
+only="${2:-all}"
 render="${ONDREL_RENDER:-$PWD/build/tools/render/ondrel-render}"
 
 if ! command -v hyperfine >/dev/null || ! command -v sox >/dev/null || ! command -v ffmpeg >/dev/null \
@@ -36,17 +39,19 @@ for i in 1 2 3 4; do cp "$work/programme.wav" "$work/track$i.wav"; done
 echo "machine: $(nproc) hardware threads; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 cd "$work"
-hyperfine --warmup 1 --runs "$runs" --export-csv single.csv --export-markdown single.md \
-    -n "ondrel-render one file" \
-    "$render programme.wav out/ondrel.wav --force --quiet" \
-    -n "ffmpeg loudnorm I=-9 TP=-0.3" \
-    "ffmpeg -v error -y -i programme.wav -af loudnorm=I=-9:TP=-0.3:print_format=none -ar 48000 -c:a pcm_s24le out/ffmpeg.wav"
+if [ "$only" != throughput ]; then
+    hyperfine --warmup 1 --runs "$runs" --export-csv single.csv --export-markdown single.md \
+        -n "ondrel-render one file" \
+        "$render programme.wav out/ondrel.wav --force --quiet" \
+        -n "ffmpeg loudnorm I=-9 TP=-0.3" \
+        "ffmpeg -v error -y -i programme.wav -af loudnorm=I=-9:TP=-0.3:print_format=none -ar 48000 -c:a pcm_s24le out/ffmpeg.wav"
 
-hyperfine --warmup 1 --runs "$runs" --export-csv batch.csv --export-markdown batch.md \
-    -n "four files one after another" \
-    "for i in 1 2 3 4; do $render track\$i.wav sequential/track\$i.wav --force --quiet; done" \
-    -n "four files with --jobs 2" \
-    "$render track1.wav track2.wav track3.wav track4.wav --output-dir batch --jobs 2 --force --quiet"
+    hyperfine --warmup 1 --runs "$runs" --export-csv batch.csv --export-markdown batch.md \
+        -n "four files one after another" \
+        "for i in 1 2 3 4; do $render track\$i.wav sequential/track\$i.wav --force --quiet; done" \
+        -n "four files with --jobs 2" \
+        "$render track1.wav track2.wav track3.wav track4.wav --output-dir batch --jobs 2 --force --quiet"
+fi
 
 cores="$(nproc)"
 tracks="track1.wav track2.wav track3.wav track4.wav"
@@ -63,21 +68,23 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 mean() { awk -F, -v row="$2" 'NR == row + 1 { print $2 }' "$1"; }
 # mean CPU seconds (user + system) of a row: what a file costs a core, however busy the machine
 cpu() { awk -F, -v row="$2" 'NR == row + 1 { print $5 + $6 }' "$1"; }
-single="$(mean single.csv 1)"; ffmpeg="$(mean single.csv 2)"
-sequential="$(mean batch.csv 1)"; batch="$(mean batch.csv 2)"
 loudgainOne="$(mean throughput.csv 1)"; analyseOne="$(mean throughput.csv 2)"
 loudgainFour="$(mean throughput.csv 3)"; analyseFour="$(mean throughput.csv 4)"; renderFour="$(mean throughput.csv 5)"
 cpuLoudgain="$(cpu throughput.csv 3)"; cpuAnalyse="$(cpu throughput.csv 4)"; cpuRender="$(cpu throughput.csv 5)"
 
-echo
-echo "| task | mean time | ratio | goal |"
-echo "|---|---|---|---|"
-awk -v s="$single" -v f="$ffmpeg" -v q="$sequential" -v b="$batch" 'BEGIN {
-    printf "| ffmpeg loudnorm, one file | %.2f s | | |\n", f
-    printf "| ondrel-render, one file | %.2f s | %.2f x ffmpeg | <= 0.30 |\n", s, s / f
-    printf "| ondrel-render, four files one after another | %.2f s | | |\n", q
-    printf "| ondrel-render, four files with --jobs 2 | %.2f s | %.2f x sequential | <= 0.60 |\n", b, b / q
-}'
+if [ "$only" != throughput ]; then
+    single="$(mean single.csv 1)"; ffmpeg="$(mean single.csv 2)"
+    sequential="$(mean batch.csv 1)"; batch="$(mean batch.csv 2)"
+    echo
+    echo "| task | mean time | ratio | goal |"
+    echo "|---|---|---|---|"
+    awk -v s="$single" -v f="$ffmpeg" -v q="$sequential" -v b="$batch" 'BEGIN {
+        printf "| ffmpeg loudnorm, one file | %.2f s | | |\n", f
+        printf "| ondrel-render, one file | %.2f s | %.2f x ffmpeg | <= 0.30 |\n", s, s / f
+        printf "| ondrel-render, four files one after another | %.2f s | | |\n", q
+        printf "| ondrel-render, four files with --jobs 2 | %.2f s | %.2f x sequential | <= 0.60 |\n", b, b / q
+    }'
+fi
 
 # Files per hour per core = 3600 s over the CPU time one file costs (user + system,
 # from the four-file batches): the figure to size a cluster with, and one that a busy
