@@ -445,4 +445,9 @@ TEST (CatalogueCommand, RunWideMistakesStopEveryShard)
     EXPECT_EQ (errorOf (f.dir, "--files-from none.txt --output-dir out"), "ondrel-render: manifest none.txt does not exist");
     EXPECT_EQ (errorOf (f.dir, "--summarise none.json"), "ondrel-render: report none.json does not exist");
     EXPECT_FALSE (f.dir.getChildFile ("out/Disc").exists());
+
+    // an album whose every track fails leaves no empty folder behind
+    f.file ("bad/Broken/a.wav", "not audio");
+    EXPECT_EQ (runTool (f.dir, "--album bad/Broken --output-dir out --quiet").exitCode, 1);
+    EXPECT_FALSE (f.dir.getChildFile ("out/Broken").exists());
 }

@@ -291,9 +291,22 @@ void setBatchOutput (FileTask& task, const CommandLine& cl, const juce::File& fo
     task.force = cl.force;
 }
 
+/** Album folders made in the output folder by this run; those that stay empty (every track failed) are removed. */
+struct MadeFolders
+{
+    std::vector<juce::File> folders;
+
+    ~MadeFolders()
+    {
+        for (const auto& folder : folders)
+            if (folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty())
+                folder.deleteFile();
+    }
+};
+
 /** The jobs of a batch's shard (all of them without --shard); tracks whose output exists go to `skipped` with --skip-existing. */
 juce::String planBatch (const CommandLine& cl, const juce::File& cwd, std::vector<std::unique_ptr<Job>>& jobs,
-                        BatchReport& report, Catalogue& catalogue)
+                        BatchReport& report, Catalogue& catalogue, MadeFolders& madeFolders)
 {
     if (auto error = readCatalogue (cl, cwd, catalogue); error.isNotEmpty())
         return error;
@@ -340,8 +353,13 @@ juce::String planBatch (const CommandLine& cl, const juce::File& cwd, std::vecto
         auto& job = all[static_cast<size_t> (index)];
         const auto albumFolder = job->task.output.getParentDirectory();
 
-        if (! cl.analyse && ! albumFolder.isDirectory() && ! albumFolder.createDirectory())
-            return "cannot create folder " + albumFolder.getFullPathName();
+        if (! cl.analyse && ! albumFolder.isDirectory())
+        {
+            if (! albumFolder.createDirectory())
+                return "cannot create folder " + albumFolder.getFullPathName();
+
+            madeFolders.folders.push_back (albumFolder);
+        }
 
         if (cl.skipExisting && job->task.output.existsAsFile())
             report.skipped.push_back ({ job->task.inputName, job->task.outputName, job->place });
@@ -502,10 +520,11 @@ int run (const juce::StringArray& args)
     SampleSource demoSource;
     BatchReport batch;
     Catalogue catalogue;
+    MadeFolders madeFolders;
 
     if (cl.isBatch())
     {
-        if (auto error = planBatch (cl, cwd, jobs, batch, catalogue); error.isNotEmpty())
+        if (auto error = planBatch (cl, cwd, jobs, batch, catalogue, madeFolders); error.isNotEmpty())
             return fail (error);
     }
     else
