@@ -9,25 +9,26 @@ namespace
 {
     constexpr int chunkSamples = 16384;
 
-    juce::String measure (SampleSource& source, const RenderOptions& options, RenderResult& result)
+    RenderOutcome measure (SampleSource& source, const juce::String& shownAs, const RenderOptions& options,
+                           RenderResult& result)
     {
         LoudnessMeter meter (source.numChannels, source.sampleRate, false);
 
         if (! meter.isValid())
-            return "cannot measure loudness at " + juce::String (source.sampleRate) + " Hz";
+            return RenderOutcome::failure ("cannot measure loudness at " + juce::String (source.sampleRate) + " Hz");
 
         juce::AudioBuffer<float> chunk (source.numChannels, chunkSamples);
         const auto length = source.lengthInSamples;
 
         for (juce::int64 position = 0; position < length; position += chunkSamples)
         {
-            if (options.cancelled != nullptr && options.cancelled->load())
-                return "interrupted";
+            if (options.cancellation.isCancelled())
+                return RenderOutcome::cancellation();
 
             const auto n = static_cast<int> (std::min<juce::int64> (chunkSamples, length - position));
 
             if (! source.read (chunk, position, n))
-                return "read error";
+                return RenderOutcome::failure ("read error while measuring " + shownAs);
 
             meter.add (chunk.getArrayOfReadPointers(), 0, n);
 
@@ -43,26 +44,24 @@ namespace
         result.input = meter.summary();
         meter.keepOnlyHistory();
         result.inputMeterState = meter.sharedState();
-        return {};
+        return RenderOutcome::success();
     }
 } // namespace
 
-juce::String analyseFile (const juce::File& file, const juce::String& shownAs, const RenderOptions& options,
-                          RenderResult& result)
+RenderOutcome analyseFile (const juce::File& file, const juce::String& shownAs, const RenderOptions& options,
+                           RenderResult& result)
 {
     result = {};
-    auto opened = openInput (file, shownAs);
+    auto input = openInput (file, shownAs);
 
-    if (opened.error.isNotEmpty())
-        return opened.error;
+    if (input.error.isNotEmpty())
+        return RenderOutcome::failure (input.error);
 
-    auto source = SampleSource::fromReader (*opened.reader);
+    if (auto outcome = measure (input.source, shownAs, options, result); ! outcome.isRendered())
+        return outcome;
 
-    if (auto error = measure (source, options, result); error.isNotEmpty())
-        return error + " while measuring " + shownAs;
-
-    result.warning = opened.warning;
-    return {};
+    result.warning = input.damage;
+    return input.damage.isEmpty() ? RenderOutcome::success() : RenderOutcome::damaged (input.damage);
 }
 
 } // namespace ondrel::render

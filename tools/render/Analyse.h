@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RenderOutcome.h"
 #include "Renderer.h"
 
 namespace ondrel::render
@@ -8,9 +9,9 @@ namespace ondrel::render
 /** Measures an input without rendering it (--analyse): the file is opened and
     checked as for a render, decoded once and run through the input meter only.
     Fills the input side of the result (and its meter state, for album figures);
-    the output side stays empty. Returns an error message or an empty string; a
-    warning about a damaged file goes to result.warning.
+    the output side stays empty. A damaged input is measured as far as it decodes,
+    said in the outcome and in result.warning.
 */
-juce::String analyseFile (const juce::File&, const juce::String& shownAs, const RenderOptions&, RenderResult&);
+RenderOutcome analyseFile (const juce::File&, const juce::String& shownAs, const RenderOptions&, RenderResult&);
 
 } // namespace ondrel::render

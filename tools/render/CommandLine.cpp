@@ -296,27 +296,10 @@ juce::String CommandLine::parse (const juce::StringArray& args)
         return {};
     }
 
-    const auto catalogue = albums.size() > 0 || filesFrom.isNotEmpty();
-
     if (app->count ("--output-dir") > 0 || analyse)
-    {
-        if (app->count ("--output-dir") > 0 && outputDir.isEmpty())
-            return "--output-dir takes a folder";
+        return takeBatchFiles (positional);
 
-        if (demo)
-            return "--demo writes one file and does not go with " + juce::String (analyse ? "--analyse" : "--output-dir") + " (see --help)";
-
-        if (plot.isNotEmpty())
-            return "--plot draws one render and does not go with " + juce::String (analyse ? "--analyse" : "--output-dir") + " (see --help)";
-
-        if (positional.isEmpty() && ! catalogue)
-            return juce::String (analyse ? "--analyse" : "--output-dir") + " needs at least one input file (see --help)";
-
-        inputs = positional;
-        return {};
-    }
-
-    if (catalogue)
+    if (albums.size() > 0 || filesFrom.isNotEmpty())
         return juce::String (filesFrom.isNotEmpty() ? "--files-from" : "--album") + " goes with --output-dir DIR or --analyse (see --help)";
 
     if (skipExisting || app->count ("--shard") > 0)
@@ -325,6 +308,31 @@ juce::String CommandLine::parse (const juce::StringArray& args)
     if (app->count ("--format") > 0)
         return "--format goes with --output-dir; for IN OUT the extension of OUT sets the format";
 
+    return takeSingleFiles (positional);
+}
+
+juce::String CommandLine::takeBatchFiles (const juce::StringArray& positional)
+{
+    const juce::String form (analyse ? "--analyse" : "--output-dir");
+
+    if (! analyse && outputDir.isEmpty())
+        return "--output-dir takes a folder";
+
+    if (demo)
+        return "--demo writes one file and does not go with " + form + " (see --help)";
+
+    if (plot.isNotEmpty())
+        return "--plot draws one render and does not go with " + form + " (see --help)";
+
+    if (positional.isEmpty() && albums.isEmpty() && filesFrom.isEmpty())
+        return form + " needs at least one input file (see --help)";
+
+    inputs = positional;
+    return {};
+}
+
+juce::String CommandLine::takeSingleFiles (const juce::StringArray& positional)
+{
     if (demo)
     {
         if (positional.size() != 1)

@@ -1,7 +1,12 @@
 #include "Report.h"
 
+#include "ExitCodes.h"
+#include "SafeFile.h"
+
 #include <cmath>
+#include <iostream>
 #include <limits>
+#include <map>
 
 namespace ondrel::render
 {
@@ -96,7 +101,7 @@ namespace
     }
 
     /** "index" and "album" lines of a track of a batch; nothing for a single render. */
-    juce::String jsonPlace (const ReportPlace& place, const juce::String& in)
+    juce::String jsonPlace (const TrackPlace& place, const juce::String& in)
     {
         if (place.index < 0)
             return {};
@@ -106,7 +111,7 @@ namespace
     }
 
     juce::String jsonTrack (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services,
-                            const juce::String& in, const ReportPlace& place = {}, bool analyseOnly = false)
+                            const juce::String& in, const TrackPlace& place = {}, bool analyseOnly = false)
     {
         const auto rendered = [analyseOnly] (const juce::String& value) { return analyseOnly ? juce::String ("null") : value; };
         const auto outputLufs = analyseOnly ? std::numeric_limits<double>::quiet_NaN() : r.output.integratedLufs;
@@ -171,7 +176,7 @@ namespace
         return s + (failures.empty() ? "]" : "\n  ]");
     }
 
-    juce::String jsonSkipped (const std::vector<ReportSkipped>& skipped)
+    juce::String jsonSkipped (const std::vector<SkippedTrack>& skipped)
     {
         juce::String s ("[");
 
@@ -352,6 +357,162 @@ juce::String formatJsonBatch (const BatchReport& report, const std::vector<Strea
       << "  \"albums\": " << jsonAlbums (report, services) << "\n"
       << "}\n";
     return s;
+}
+
+void printError (const juce::String& message)
+{
+    std::cerr << "ondrel-render: " << message << std::endl;
+}
+
+void printWarning (const juce::String& input, const juce::String& warning)
+{
+    std::cerr << "ondrel-render: warning: " << input << ": " << warning << std::endl;
+}
+
+namespace
+{
+    /** The finished jobs of a batch: tracks, failures, and the figures of each album and of the tracks on their own. */
+    BatchReport collectBatch (const CommandLine& cl, const RunPlan& plan)
+    {
+        BatchReport report;
+        report.skipped = plan.skipped;
+        report.analyseOnly = cl.analyse;
+        report.shard = cl.shard;
+        report.runTracks = static_cast<int> (plan.catalogue.tracks.size());
+
+        std::vector<const RenderResult*> loose;
+        std::map<juce::String, std::vector<const RenderResult*>> rendered;
+        std::map<juce::String, ReportAlbum> albums;
+
+        for (const auto& skipped : report.skipped)
+            if (skipped.place.album.isNotEmpty())
+                ++albums[skipped.place.album].skipped;
+
+        for (const auto& job : plan.jobs)
+        {
+            const auto& album = job->place.album;
+
+            if (album.isNotEmpty())
+                albums[album].name = album;
+
+            if (! job->finished.load())
+                continue;
+
+            if (! job->outcome.isRendered())
+            {
+                report.failures.push_back ({ job->task.inputName, job->failureMessage(), job->place });
+                albums[album].failed += album.isNotEmpty() ? 1 : 0;
+                continue;
+            }
+
+            report.tracks.push_back ({ &job->result, { job->task.inputName, job->task.outputName, {} }, job->place });
+            (album.isEmpty() ? loose : rendered[album]).push_back (&job->result);
+        }
+
+        report.album = measureAlbum (loose);
+
+        for (const auto& a : plan.catalogue.albums)
+        {
+            if (auto found = albums.find (a.shownAs); found != albums.end())
+            {
+                found->second.summary = measureAlbum (rendered[a.shownAs]);
+                report.albums.push_back (found->second);
+            }
+        }
+
+        return report;
+    }
+
+    juce::String formatTextBatch (const BatchReport& report, size_t numJobs, const std::vector<StreamingService>& streaming)
+    {
+        juce::String text;
+        auto looseTracks = 0;
+
+        for (const auto& track : report.tracks)
+        {
+            text << (report.analyseOnly ? formatTextAnalysis (*track.result, track.names, streaming)
+                                        : formatTextReport (*track.result, track.names, streaming))
+                 << "\n";
+            looseTracks += track.place.album.isEmpty() ? 1 : 0;
+        }
+
+        for (const auto& skipped : report.skipped)
+            text << "ondrel-render: " << skipped.input << " -> " << skipped.output << " skipped: the output exists\n";
+
+        if (! report.skipped.empty())
+            text << "\n";
+
+        const auto formatAlbum = report.analyseOnly ? formatTextAnalysisAlbum : formatTextAlbum;
+
+        if (looseTracks > 0)
+            text << formatAlbum (report.album, streaming, {});
+
+        for (const auto& album : report.albums)
+            if (album.summary.numTracks > 0)
+                text << (looseTracks > 0 || &album != &report.albums.front() ? "\n" : "")
+                     << formatAlbum (album.summary, streaming, album.name);
+
+        if (! report.skipped.empty() && (looseTracks > 0 || ! report.albums.empty()))
+            text << "\nalbum figures cover the rendered tracks only, not the " << static_cast<int> (report.skipped.size())
+                 << " skipped\n";
+
+        const auto jobs = static_cast<int> (numJobs);
+        const auto notStarted = jobs - static_cast<int> (report.tracks.size() + report.failures.size());
+
+        if (! report.failures.empty())
+            text << "\n"
+                 << static_cast<int> (report.failures.size()) << " of " << jobs << " files failed\n";
+
+        if (notStarted > 0)
+            text << notStarted << " of " << jobs << " files not started (interrupted)\n";
+
+        return text;
+    }
+
+    /** The report of IN OUT or --demo OUT: nothing unless it was rendered. */
+    juce::String formatSingle (const CommandLine& cl, const Job& job)
+    {
+        if (! job.finished.load() || ! job.outcome.isRendered())
+            return {};
+
+        const ReportNames names { job.task.inputName, job.task.outputName, job.task.plotName };
+        return cl.json ? formatJsonReport (job.result, names, cl.streaming) : formatTextReport (job.result, names, cl.streaming);
+    }
+} // namespace
+
+int reportRun (const CommandLine& cl, const RunPlan& plan, bool interrupted)
+{
+    auto complete = ! interrupted;
+    auto anyWarning = false;
+
+    for (const auto& job : plan.jobs)
+    {
+        complete = complete && job->finished.load() && job->outcome.isRendered();
+        anyWarning = anyWarning || (job->outcome.isRendered() && job->result.warning.isNotEmpty());
+    }
+
+    juce::String text;
+
+    if (! cl.quiet && cl.isBatch())
+    {
+        const auto batch = collectBatch (cl, plan);
+        text = cl.json ? formatJsonBatch (batch, cl.streaming) : formatTextBatch (batch, plan.jobs.size(), cl.streaming);
+    }
+    else if (! cl.quiet && complete)
+    {
+        text = formatSingle (cl, *plan.jobs.front());
+    }
+
+    if (const auto error = writeToStandardOutput (text); error.isNotEmpty())
+    {
+        printError ("cannot write the report: " + error);
+        return exitFailure;
+    }
+
+    if (! complete)
+        return exitFailure;
+
+    return anyWarning ? exitDamaged : exitSuccess;
 }
 
 } // namespace ondrel::render

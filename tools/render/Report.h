@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Album.h"
+#include "CommandLine.h"
+#include "JobPlan.h"
 #include "Renderer.h"
 #include "Shards.h"
 #include "StreamingPreview.h"
@@ -15,19 +17,12 @@ struct ReportNames
     juce::String plot; // empty without a plot
 };
 
-/** Where a track of a batch stands in the whole run: its place in the manifest and its album. */
-struct ReportPlace
-{
-    int index = -1;     // position in the run's list of inputs, before it is cut into shards
-    juce::String album; // the album folder as given, or empty for a track on its own
-};
-
 /** One rendered track and what it is called in the report. */
 struct ReportTrack
 {
     const RenderResult* result = nullptr;
     ReportNames names;
-    ReportPlace place;
+    TrackPlace place;
 };
 
 /** A file of a batch that failed, and why. */
@@ -35,14 +30,7 @@ struct ReportFailure
 {
     juce::String input;
     juce::String error;
-    ReportPlace place;
-};
-
-/** A track left alone because its output exists (--skip-existing). */
-struct ReportSkipped
-{
-    juce::String input, output;
-    ReportPlace place;
+    TrackPlace place;
 };
 
 /** A named album of a batch (--album, or a folder in a manifest). */
@@ -58,7 +46,7 @@ struct BatchReport
 {
     std::vector<ReportTrack> tracks;
     std::vector<ReportFailure> failures;
-    std::vector<ReportSkipped> skipped;
+    std::vector<SkippedTrack> skipped;
     AlbumSummary album; // every rendered track of the run that belongs to no named album
     std::vector<ReportAlbum> albums;
     bool analyseOnly = false; // --analyse: inputs measured, nothing rendered
@@ -82,6 +70,18 @@ juce::String formatTextAnalysisAlbum (const AlbumSummary&, const std::vector<Str
     With --analyse, every output figure is null.
 */
 juce::String formatJsonBatch (const BatchReport&, const std::vector<StreamingService>&);
+
+/** "ondrel-render: MESSAGE" on stderr. */
+void printError (const juce::String& message);
+
+/** "ondrel-render: warning: INPUT: WARNING" on stderr. */
+void printWarning (const juce::String& input, const juce::String& warning);
+
+/** Prints the report of a finished (or interrupted) run on stdout, unless quiet,
+    and returns the exit status: 0 when every file was rendered, exitDamaged when
+    one of them had a damaged input, 1 otherwise.
+*/
+int reportRun (const CommandLine&, const RunPlan&, bool interrupted);
 
 /** "-inf" for silence, else the value with one decimal and an explicit sign where asked. */
 juce::String formatDecibels (double value, bool withSign = false);

@@ -1,6 +1,9 @@
 #include "Summary.h"
 
+#include "CommandLine.h"
+#include "ExitCodes.h"
 #include "Report.h"
+#include "SafeFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,15 +206,15 @@ int CatalogueSummary::exitStatus() const
     for (const auto& [index, track] : tracks)
     {
         if (track.status == "failed")
-            return 1;
+            return exitFailure;
 
         damaged = damaged || track.message.isNotEmpty();
     }
 
     if (missingTracks().isNotEmpty())
-        return 1;
+        return exitFailure;
 
-    return damaged ? 3 : 0;
+    return damaged ? exitDamaged : exitSuccess;
 }
 
 std::vector<const SummaryAlbum*> CatalogueSummary::albumsInOrder() const
@@ -318,6 +321,72 @@ juce::String CatalogueSummary::formatCsv() const
                   + juce::String (counts["failed"]) + " failed")
       << "\n";
     return s;
+}
+
+namespace
+{
+    int fail (const juce::String& message)
+    {
+        printError (message);
+        return exitFailure;
+    }
+
+    juce::String writeCsv (const juce::String& text, const juce::File& target, const juce::String& shownAs)
+    {
+        SafeOutputFile csv (target, shownAs);
+
+        if (csv.getOpenError().isNotEmpty())
+            return csv.getOpenError();
+
+        {
+            const auto stream = csv.createStream();
+
+            if (stream == nullptr || ! stream->writeText (text, false, false, "\n"))
+                return "cannot write " + shownAs;
+        }
+
+        if (auto error = csv.finish(); error.isNotEmpty())
+            return error;
+
+        return csv.commit();
+    }
+} // namespace
+
+int summariseReports (const CommandLine& cl)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    CatalogueSummary summary;
+
+    for (const auto& name : cl.inputs)
+    {
+        const auto file = cwd.getChildFile (name);
+
+        if (! file.existsAsFile())
+            return fail ("report " + name + (file.exists() ? " is a folder" : " does not exist"));
+
+        if (auto error = summary.addReport (file.loadFileAsString(), name); error.isNotEmpty())
+            return fail (error);
+    }
+
+    if (cl.csv.isNotEmpty())
+    {
+        const auto target = cwd.getChildFile (cl.csv);
+
+        if (target.exists() && ! cl.force)
+            return fail (cl.csv + " exists (use --force to overwrite it)");
+
+        if (auto error = writeCsv (summary.formatCsv(), target, cl.csv); error.isNotEmpty())
+            return fail (error);
+    }
+
+    if (! cl.quiet)
+        if (auto error = writeToStandardOutput (summary.formatText()); error.isNotEmpty())
+            return fail ("cannot write the summary: " + error);
+
+    if (const auto missing = summary.missingTracks(); missing.isNotEmpty())
+        printError (missing);
+
+    return summary.exitStatus();
 }
 
 } // namespace ondrel::render

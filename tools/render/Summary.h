@@ -67,4 +67,11 @@ private:
     std::vector<const SummaryAlbum*> albumsInOrder() const;
 };
 
+struct CommandLine;
+
+/** --summarise: reads the reports named on the command line, prints the table
+    (and writes the CSV), and returns the exit status (see exitStatus()).
+*/
+int summariseReports (const CommandLine&);
+
 } // namespace ondrel::render
