@@ -27,7 +27,7 @@ namespace
     class ProgressBar
     {
     public:
-        explicit ProgressBar (bool enabled) : active (enabled) {}
+        ProgressBar (bool enabled, const juce::String& doing) : active (enabled), verb (doing) {}
         ~ProgressBar() { clear(); }
 
         void update (double fraction, int filesDone, int files, double elapsed)
@@ -39,7 +39,7 @@ namespace
             const auto percent = juce::jlimit (0, 100, static_cast<int> (fraction * 100.0));
             const auto filled = percent * cells / 100;
             juce::String line;
-            line << "\r  rendering [" << juce::String::repeatedString ("#", filled)
+            line << "\r  " << verb << " [" << juce::String::repeatedString ("#", filled)
                  << juce::String::repeatedString ("-", cells - filled) << "] "
                  << juce::String (percent).paddedLeft (' ', 3) << "%  ";
 
@@ -65,6 +65,7 @@ namespace
 
     private:
         bool active;
+        juce::String verb; // "rendering", or "measuring" with --analyse
         bool shown = false;
     };
 
@@ -82,7 +83,8 @@ namespace
             for (auto i = 0; i < std::min (jobCount, static_cast<int> (jobs.size())); ++i)
                 workers.emplace_back ([this] { work(); });
 
-            ProgressBar progress (! quiet && isatty (STDERR_FILENO) != 0);
+            const auto measuring = ! jobs.empty() && jobs.front()->analyseOnly;
+            ProgressBar progress (! quiet && isatty (STDERR_FILENO) != 0, measuring ? "measuring" : "rendering");
             watch (progress);
             progress.clear();
 
