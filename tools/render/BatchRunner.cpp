@@ -27,7 +27,8 @@ namespace
     class ProgressBar
     {
     public:
-        ProgressBar (bool enabled, const juce::String& doing) : active (enabled), verb (doing) {}
+        ProgressBar (bool enabled, const juce::String& doing) : active (enabled),
+                                                                verb (doing) {}
         ~ProgressBar() { clear(); }
 
         void update (double fraction, int filesDone, int files, double elapsed)
