@@ -439,20 +439,22 @@ namespace
         for (const auto& skipped : report.skipped)
             text << "ondrel-render: " << skipped.input << " -> " << skipped.output << " skipped: the output exists\n";
 
-        if (! report.skipped.empty())
-            text << "\n";
-
         const auto formatAlbum = report.analyseOnly ? formatTextAnalysisAlbum : formatTextAlbum;
+        juce::StringArray albums;
 
         if (looseTracks > 0)
-            text << formatAlbum (report.album, streaming, {});
+            albums.add (formatAlbum (report.album, streaming, {}));
 
         for (const auto& album : report.albums)
             if (album.summary.numTracks > 0)
-                text << (looseTracks > 0 || &album != &report.albums.front() ? "\n" : "")
-                     << formatAlbum (album.summary, streaming, album.name);
+                albums.add (formatAlbum (album.summary, streaming, album.name));
 
-        if (! report.skipped.empty() && (looseTracks > 0 || ! report.albums.empty()))
+        if (! report.skipped.empty() && ! albums.isEmpty())
+            text << "\n";
+
+        text << albums.joinIntoString ("\n");
+
+        if (! report.skipped.empty() && ! albums.isEmpty())
             text << "\nalbum figures cover the rendered tracks only, not the " << static_cast<int> (report.skipped.size())
                  << " skipped\n";
 
