@@ -189,3 +189,11 @@ TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
             << file ("errors.txt").loadFileAsString();
     }
 }
+
+TEST_F (RenderTest, BatchMakesAMissingOutputFolderWithItsParents)
+{
+    writeInt24 (file ("a.wav"), programme (2, 4800, 48000.0, 41), 48000.0);
+    const auto run = runTool ({ path ("a.wav"), "--output-dir", path ("new/deeper"), "--quiet" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (readInt24 (file ("new/deeper/a.wav")).samples[0].size(), 4800u);
+}

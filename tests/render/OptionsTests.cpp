@@ -20,7 +20,7 @@ TEST_F (RenderTest, RefusedInputLeavesEveryFileIntact)
     struct Case
     {
         juce::StringArray args;
-        const char* message;
+        juce::String message;
     };
     const Case cases[] {
         { { path ("missing.wav"), path ("new.wav") }, "no such file" },
@@ -42,7 +42,7 @@ TEST_F (RenderTest, RefusedInputLeavesEveryFileIntact)
         { { path ("good.wav"), path ("new.wav"), "--block", "x1" }, "--block takes" },
         { { path ("good.wav"), path ("new.wav"), "--format", "flac" }, "--format goes with --output-dir" },
         { { path ("good.wav"), "--output-dir", path ("sub"), "--format", "ogg" }, "--format takes wav or flac" },
-        { { path ("good.wav"), "--output-dir", path ("nowhere") }, "output folder" },
+        { { path ("good.wav"), "--output-dir", path ("out.wav") }, "output folder " + path ("out.wav") + " is not a folder" },
         { { path ("good.wav"), path ("sub") + "/../good.wav", "--output-dir", path ("sub") }, "would both be written to" },
         { { "--output-dir", path ("sub") }, "needs at least one input" },
         { { path ("good.wav"), path ("new.wav"), "--reference", "spotify" }, "--reference takes" },

@@ -219,12 +219,20 @@ TEST_F (RenderTest, LoudnessReportMatchesTheEbuReferenceSine)
     EXPECT_FALSE ((bool) report["power"]);
     EXPECT_EQ (static_cast<int> (report["blockSize"]), 512);
     EXPECT_EQ (static_cast<int> (report["latencySamples"]), 100);
-    // The leveler runs with the power off too. The sine's rectified average is 20 log10 (2 / pi)
-    // = -3.9 dB under its peak, -26.9 dB: it wants +6.9 dB and stops up to 1 dB short.
-    // Driven by +8 dB its peak stays far under the limiter's ceiling.
-    EXPECT_GE (static_cast<double> (report["levelerGainDb"]), 5.85);
-    EXPECT_LE (static_cast<double> (report["levelerGainDb"]), 6.9);
-    EXPECT_EQ (static_cast<double> (report["limiterReductionMaxDb"]), 0.0);
+    // with the power off nothing was applied, and the report says so
+    EXPECT_TRUE (report["levelerGainDb"].isVoid()) << run.output;
+    EXPECT_TRUE (report["limiterReductionMaxDb"].isVoid()) << run.output;
+    const auto text = runTool ({ path ("sine.wav"), path ("text.wav"), "--power", "off" }, true);
+    EXPECT_TRUE (text.output.contains ("power off: the output is the input")) << text.output;
+    EXPECT_FALSE (text.output.contains ("leveler gain")) << text.output;
+
+    // With the power on: the sine's rectified average is 20 log10 (2 / pi) = -3.9 dB under
+    // its peak, -26.9 dB, so the leveler wants +6.9 dB and stops up to 1 dB short. Driven
+    // by +8 dB its peak stays far under the limiter's ceiling.
+    const auto on = juce::JSON::parse (runTool ({ path ("sine.wav"), path ("on.wav"), "--json" }, true).output);
+    EXPECT_GE (static_cast<double> (on["levelerGainDb"]), 5.85);
+    EXPECT_LE (static_cast<double> (on["levelerGainDb"]), 6.9);
+    EXPECT_EQ (static_cast<double> (on["limiterReductionMaxDb"]), 0.0);
 
     for (const auto* side : { "input", "output" })
     {
@@ -272,6 +280,40 @@ TEST_F (RenderTest, SilenceReportsMinusInfinity)
     const auto text = runTool ({ path ("silence.wav"), path ("b.wav"), "--power", "off" }, true);
     ASSERT_EQ (text.exitCode, 0) << text.output;
     EXPECT_TRUE (text.output.contains ("-inf LUFS")) << text.output;
+}
+
+TEST_F (RenderTest, ClipTooShortToMeasureSaysSo)
+{
+    struct Case
+    {
+        int length;
+        bool measurable;
+    };
+    const Case cases[] { { 9600, false }, { 19199, false }, { 19200, true } }; // 0.2 s, a sample under 0.4 s, 0.4 s
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.length);
+        writeInt24 (file ("clip.wav"), programme (2, c.length, 48000.0, 43), 48000.0);
+
+        const auto json = runTool ({ path ("clip.wav"), path ("a.wav"), "--json", "--force" }, true);
+        ASSERT_EQ (json.exitCode, 0) << json.output;
+        const auto report = juce::JSON::parse (json.output);
+        ASSERT_TRUE (report.isObject()) << json.output;
+        EXPECT_EQ (report["loudnessNote"].isVoid(), c.measurable) << json.output;
+        EXPECT_EQ (report["streaming"].isArray(), c.measurable) << json.output;
+        EXPECT_EQ (report["loudness"]["input"]["integratedLufs"].isVoid(), ! c.measurable) << json.output;
+
+        const auto text = runTool ({ path ("clip.wav"), path ("b.wav"), "--force" }, true);
+        ASSERT_EQ (text.exitCode, 0) << text.output;
+        EXPECT_EQ (text.output.contains ("too short to measure loudness (needs 0.4 s)"), ! c.measurable) << text.output;
+        EXPECT_EQ (text.output.contains ("Spotify"), c.measurable) << text.output;
+
+        if (! c.measurable)
+        {
+            EXPECT_EQ (report["loudnessNote"].toString(), "too short to measure loudness (needs 0.4 s)");
+        }
+    }
 }
 
 TEST_F (RenderTest, DemoProgrammeRendersWithReportAndPlot)

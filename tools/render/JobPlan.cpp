@@ -99,8 +99,13 @@ namespace
 
         const auto folder = cwd.getChildFile (cl.outputDir);
 
-        if (! cl.analyse && ! folder.isDirectory())
-            return "output folder " + cl.outputDir + (folder.exists() ? " is not a folder" : " does not exist");
+        if (folder.exists() && ! folder.isDirectory())
+            return "output folder " + cl.outputDir + " is not a folder";
+
+        // made when missing, with its parents
+        if (! cl.analyse)
+            if (const auto created = folder.createDirectory(); created.failed())
+                return "cannot create output folder " + cl.outputDir + ": " + created.getErrorMessage().toLowerCase();
 
         // every output of the whole run is checked, so that each shard refuses the same run
         std::vector<std::unique_ptr<Job>> all;

@@ -110,10 +110,22 @@ namespace
              + in + "  \"album\": " + jsonTextOrNull (place.album) + ",\n";
     }
 
+    /** Why a track has no loudness, or an empty string when it has one (silence reads -inf). */
+    juce::String loudnessNote (const RenderResult& r)
+    {
+        if (static_cast<double> (r.lengthInSamples) < r.sampleRate * LoudnessMeter::shortestMeasurableSeconds)
+            return "too short to measure loudness (needs " + juce::String (LoudnessMeter::shortestMeasurableSeconds, 1) + " s)";
+
+        return {};
+    }
+
     juce::String jsonTrack (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services,
                             const juce::String& in, const TrackPlace& place = {}, bool analyseOnly = false)
     {
+        const auto note = loudnessNote (r);
+        // with --analyse nothing was rendered, and with the power off nothing was applied
         const auto rendered = [analyseOnly] (const juce::String& value) { return analyseOnly ? juce::String ("null") : value; };
+        const auto applied = [&rendered, &r] (const juce::String& value) { return r.powerOn ? rendered (value) : juce::String ("null"); };
         const auto outputLufs = analyseOnly ? std::numeric_limits<double>::quiet_NaN() : r.output.integratedLufs;
         juce::String s;
         s << "{\n"
@@ -132,10 +144,11 @@ namespace
           << in << "    \"input\": " << loudnessObject (r.input, in + "    ") << ",\n"
           << in << "    \"output\": " << rendered (loudnessObject (r.output, in + "    ")) << "\n"
           << in << "  },\n"
-          << in << "  \"levelerGainDb\": " << rendered (jsonNumber (r.levelerGainDb)) << ",\n"
-          << in << "  \"limiterReductionMaxDb\": " << rendered (jsonNumber (r.maxLimiterReductionDb)) << ",\n"
+          << in << "  \"levelerGainDb\": " << applied (jsonNumber (r.levelerGainDb)) << ",\n"
+          << in << "  \"limiterReductionMaxDb\": " << applied (jsonNumber (r.maxLimiterReductionDb)) << ",\n"
           << in << "  \"warning\": " << jsonTextOrNull (r.warning) << ",\n"
-          << in << "  \"streaming\": " << jsonStreaming (r.input.integratedLufs, outputLufs, services, in + "  ") << "\n"
+          << in << "  \"loudnessNote\": " << jsonTextOrNull (note) << ",\n"
+          << in << "  \"streaming\": " << (note.isNotEmpty() ? juce::String ("null") : jsonStreaming (r.input.integratedLufs, outputLufs, services, in + "  ")) << "\n"
           << in << "}";
         return s;
     }
@@ -256,15 +269,22 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
       << ", block " << r.blockSize << ", latency " << r.latencySamples << " samples (removed)\n\n";
 
     textLoudnessRows (s, r.input, r.output);
-    s << "\n"
-      << "  leveler gain at end      " << formatDecibels (r.levelerGainDb, true) << " dB\n"
-      << "  deepest limiter action   " << formatDecibels (r.maxLimiterReductionDb) << " dB of gain reduction\n";
+    s << "\n";
+
+    if (r.powerOn)
+        s << "  leveler gain at end      " << formatDecibels (r.levelerGainDb, true) << " dB\n"
+          << "  deepest limiter action   " << formatDecibels (r.maxLimiterReductionDb) << " dB of gain reduction\n";
+    else
+        s << "  power off: the output is the input, delayed by the latency (removed); nothing applied\n";
 
     if (names.plot.isNotEmpty())
         s << "  plot                     " << names.plot << "\n";
 
     if (r.warning.isNotEmpty())
         s << "  warning                  " << r.warning << "\n";
+
+    if (const auto note = loudnessNote (r); note.isNotEmpty())
+        return s << "  loudness                 " << note << ": no streaming preview\n";
 
     s << "\n"
       << streamingTable (r.input.integratedLufs, r.output.integratedLufs, services);
@@ -307,8 +327,14 @@ juce::String formatTextAnalysis (const RenderResult& r, const ReportNames& names
       << ", " << juce::String (static_cast<double> (r.lengthInSamples) / r.sampleRate, 1) << " s\n\n";
     textInputRows (s, r.input);
 
+    if (r.warning.isNotEmpty() || loudnessNote (r).isNotEmpty())
+        s << "\n";
+
     if (r.warning.isNotEmpty())
-        s << "\n  warning                  " << r.warning << "\n";
+        s << "  warning                  " << r.warning << "\n";
+
+    if (const auto note = loudnessNote (r); note.isNotEmpty())
+        return s << "  loudness                 " << note << ": no streaming preview\n";
 
     return s + "\n" + streamingTable (r.input.integratedLufs, 0.0, services, false);
 }
