@@ -4,7 +4,10 @@
 
 #include "RenderTestSupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <thread>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,20 +16,19 @@ using namespace ondrel::test;
 
 namespace
 {
-/** Runs ondrel-render with stderr on a pseudo-terminal `columns` wide; what it wrote there. */
-juce::String runOnTerminal (const juce::StringArray& args, int columns)
+/** True once a temporary output file has appeared in the folder. */
+bool isWriting (const juce::File& folder)
 {
-    std::vector<std::string> strings { ONDREL_RENDER_PATH };
+    return ! folder.findChildFiles (juce::File::findFiles, false, "*_temp*").isEmpty();
+}
 
-    for (const auto& a : args)
-        strings.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& s : strings)
-        argv.push_back (s.data());
-
-    argv.push_back (nullptr);
+/** Runs ondrel-render with stderr on a pseudo-terminal `columns` wide; what it wrote there.
+    Once it writes into `outputs`, it is stopped for a while (SIGSTOP), so the run lasts
+    long enough for the progress line on any machine.
+*/
+juce::String runOnTerminal (const juce::StringArray& args, int columns, const juce::File& outputs)
+{
+    ToolCommand command (args);
 
     int master = -1, slave = -1;
     winsize size {};
@@ -47,11 +49,19 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns)
         dup2 (open ("/dev/null", O_WRONLY), STDOUT_FILENO);
         close (master);
         close (slave);
-        execv (argv[0], argv.data());
+        execv (ONDREL_RENDER_PATH, command.argv());
         _exit (127);
     }
 
     close (slave);
+
+    for (auto waited = 0; ! isWriting (outputs) && waited < 30000; waited += 2)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    kill (pid, SIGSTOP);
+    std::this_thread::sleep_for (std::chrono::milliseconds (1200));
+    kill (pid, SIGCONT);
+
     juce::MemoryOutputStream written;
     char buffer[4096];
 
@@ -68,11 +78,10 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns)
 
 TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
 {
-    // long enough to be shown (after a second) on a fast machine too
     for (auto i = 0; i < 3; ++i)
-        writeInt24 (file ("a rather long file name number " + juce::String (i) + ".wav"), programme (2, 45 * 48000, 48000.0, 50u + static_cast<unsigned> (i)), 48000.0);
+        writeInt24 (file ("a rather long file name number " + juce::String (i) + ".wav"), programme (2, 20 * 48000, 48000.0, 50u + static_cast<unsigned> (i)), 48000.0);
 
-    writeInt24 (file ("a rather long single file.wav"), programme (2, 120 * 48000, 48000.0, 53), 48000.0);
+    writeInt24 (file ("a rather long single file.wav"), programme (2, 30 * 48000, 48000.0, 53), 48000.0);
 
     struct Case
     {
@@ -85,6 +94,7 @@ TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
     {
         SCOPED_TRACE (juce::String (c.columns) + (c.batch ? " columns, batch" : " columns, one file"));
         file ("out").deleteRecursively();
+        file ("out").createDirectory();
         juce::StringArray args;
 
         if (c.batch)
@@ -93,7 +103,7 @@ TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
         else
             args = { path ("a rather long single file.wav"), path ("single.wav"), "--force" };
 
-        const auto shown = runOnTerminal (args, c.columns).replace ("\x1b[K", "");
+        const auto shown = runOnTerminal (args, c.columns, c.batch ? file ("out") : folder).replace ("\x1b[K", "");
         EXPECT_FALSE (shown.containsChar ('\n')) << "a line was left behind: " << shown;
 
         auto lines = 0;

@@ -113,7 +113,7 @@ void ProgressDisplay::update (const ProgressState& state)
 
 void ProgressDisplay::fileFinished (const juce::String& output, const ProgressState& state)
 {
-    if (mode != Mode::lines)
+    if (mode != Mode::lines || state.files < 2) // a single file's report follows at once
         return;
 
     std::cerr << "  finished " << state.filesDone << "/" << state.files << ": " << output

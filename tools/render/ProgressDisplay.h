@@ -22,7 +22,7 @@ struct ProgressState
 juce::String formatProgressLine (const ProgressState&, int width);
 
 /** The progress on stderr: one line redrawn in place on a terminal, or, when stderr
-    is not a terminal, one line per finished file.
+    is not a terminal, one line per finished file of a batch.
 */
 class ProgressDisplay
 {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <unistd.h>
 
 namespace ondrel::render
 {
@@ -519,6 +520,10 @@ int reportRun (const CommandLine& cl, const RunPlan& plan, bool interrupted)
         anyWarning = anyWarning || (job->outcome.isRendered() && job->result.warning.isNotEmpty());
     }
 
+    // a batch's report counts the files not started; a single file is named
+    if (interrupted && ! cl.isBatch() && ! plan.jobs.front()->started.load())
+        printError ("interrupted before rendering " + plan.jobs.front()->task.inputName);
+
     juce::String text;
 
     if (! cl.quiet && cl.isBatch())
@@ -531,7 +536,10 @@ int reportRun (const CommandLine& cl, const RunPlan& plan, bool interrupted)
         text = formatSingle (cl, *plan.jobs.front());
     }
 
-    if (const auto error = writeToStandardOutput (text); error.isNotEmpty())
+    // with the audio on stdout, the report goes to stderr
+    const auto reportTo = cl.output == "-" ? STDERR_FILENO : STDOUT_FILENO;
+
+    if (const auto error = writeToStandardOutput (text, reportTo); error.isNotEmpty())
     {
         printError ("cannot write the report: " + error);
         return exitFailure;
