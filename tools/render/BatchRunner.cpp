@@ -1,5 +1,6 @@
 #include "BatchRunner.h"
 
+#include "Analyse.h"
 #include "ProgressDisplay.h"
 #include "Report.h"
 
@@ -71,7 +72,8 @@ namespace
 
             try
             {
-                job.outcome = renderFile (job.task, jobOptions, job.result);
+                job.outcome = job.analyseOnly ? analyseFile (job.task.input, job.task.inputName, jobOptions, job.result)
+                                              : renderFile (job.task, jobOptions, job.result);
             }
             catch (const std::exception& e)
             {

@@ -15,6 +15,9 @@ namespace
         "usage: ondrel-render [options] IN OUT\n"
         "       ondrel-render [options] --demo OUT\n"
         "       ondrel-render [options] IN... --output-dir DIR\n"
+        "       ondrel-render [options] --files-from FILE|--album DIR... --output-dir DIR\n"
+        "       ondrel-render --analyse [options] IN...|--files-from FILE|--album DIR...\n"
+        "       ondrel-render --summarise REPORT.json... [--csv FILE]\n"
         "\n"
         "Masters audio files offline with the Zelvarin Ondrel 4.1 engine, exactly as\n"
         "the plug-in does in a host, and prints a loudness report of input and output;\n"
@@ -29,6 +32,15 @@ namespace
         ".flac); a file that fails is reported and the others go on. Exit status: 0\n"
         "all rendered, 1 a file failed or bad usage, 3 all rendered but one with a\n"
         "warning about a damaged input, 130 / 143 stopped by SIGINT / SIGTERM.\n"
+        "\n"
+        "A manifest (--files-from) has one path a line, relative to its own folder;\n"
+        "blank lines and lines starting with # are left out. A folder (a manifest line\n"
+        "or --album) is an album: its audio files in name order, rendered into\n"
+        "DIR/<folder name>/, with album figures of their own. Inputs come in this order:\n"
+        "IN..., then --album folders, then the manifest. --shard I/N (I from 1 to N)\n"
+        "renders the I-th of N slices of that list and never splits an album, so N\n"
+        "runs cover it exactly once; --summarise merges their --json reports in list\n"
+        "order. See docs/catalogue.md.\n"
         "\n"
         "The report gives integrated loudness (LUFS), loudness range (LU), sample peak\n"
         "(dBFS) and true peak (dBTP) per EBU R 128 for input and output, the leveler's\n"
@@ -47,6 +59,10 @@ namespace
             { "--plot", "--plot takes a file name ending in .png" },
             { "--output-dir", "--output-dir takes a folder" },
             { "--reference", "--reference takes NAME=LUFS or NAME=LUFS:down, e.g. spotify=-14" },
+            { "--files-from", "--files-from takes one manifest file (- for standard input)" },
+            { "--album", "--album takes a folder of audio files" },
+            { "--shard", "--shard takes I/N, shard I of N counted from 1, e.g. 2/8" },
+            { "--csv", "--csv takes a file name ending in .csv" },
         };
         return messages;
     }
@@ -85,10 +101,12 @@ namespace
     {
         std::vector<std::string> positional;
         std::string power = "on", plot, outputDir, format = "wav";
-        std::vector<std::string> references;
+        std::vector<std::string> references, albums;
+        std::string filesFrom, shard, csv;
         int blockSize = 512;
         int jobs = std::max (1, static_cast<int> (std::thread::hardware_concurrency()));
         bool demo = false, force = false, json = false, quiet = false, version = false;
+        bool skipExisting = false, analyse = false, summarise = false;
     };
 
     std::unique_ptr<CLI::App> makeApp (Parsed& p)
@@ -123,6 +141,18 @@ namespace
                                                       "e.g. spotify=-13 or radio=-18:down (repeatable)")
             ->type_name ("NAME=LUFS")
             ->allow_extra_args (false); // one value each time, never the files after it
+        app->add_option ("--files-from", p.filesFrom, "read inputs from a manifest, one a line (- for standard input)")
+            ->type_name ("FILE");
+        app->add_option ("--album", p.albums, "render a folder's audio files as one album (repeatable)")
+            ->type_name ("DIR")
+            ->allow_extra_args (false);
+        app->add_flag ("--skip-existing", p.skipExisting, "leave outputs that exist alone and report them as skipped");
+        app->add_option ("--shard", p.shard, "take the I-th of N slices of the inputs (albums stay whole)")
+            ->type_name ("I/N");
+        app->add_flag ("--analyse,--analyze", p.analyse, "measure the inputs only: no rendering, nothing written");
+        app->add_flag ("--summarise,--summarize", p.summarise, "merge the --json reports given as files into one table");
+        app->add_option ("--csv", p.csv, "with --summarise, also write the table as CSV")
+            ->type_name ("FILE");
         app->add_flag ("--force", p.force, "overwrite existing outputs (and the plot)");
         app->add_flag ("--json", p.json, "print the report as JSON (loudness -inf is null)");
         app->add_flag ("--quiet", p.quiet, "print nothing but errors (no progress, no report)");
@@ -155,6 +185,55 @@ namespace
         }
 
         return juce::String (text) + " (see --help)";
+    }
+
+    /** The catalogue options (manifests, albums, shards, --analyse, --summarise) and how they combine. */
+    juce::String readCatalogueOptions (CommandLine& cl, const Parsed& p, const CLI::App& app)
+    {
+        for (const auto& album : p.albums)
+            cl.albums.add (juce::CharPointer_UTF8 (album.c_str()));
+
+        cl.filesFrom = juce::CharPointer_UTF8 (p.filesFrom.c_str());
+        cl.skipExisting = p.skipExisting;
+        cl.analyse = p.analyse;
+        cl.summarise = p.summarise;
+        cl.csv = juce::CharPointer_UTF8 (p.csv.c_str());
+
+        if (app.count ("--files-from") > 0 && cl.filesFrom.isEmpty())
+            return valueMessages().at ("--files-from");
+
+        if (cl.albums.contains ({}))
+            return valueMessages().at ("--album");
+
+        if (app.count ("--shard") > 0)
+            if (auto error = Shard::parse (p.shard, cl.shard); error.isNotEmpty())
+                return error;
+
+        if (app.count ("--csv") > 0 && ! cl.csv.endsWithIgnoreCase (".csv"))
+            return valueMessages().at ("--csv");
+
+        if (cl.summarise)
+        {
+            for (const auto* option : { "--output-dir", "--album", "--files-from", "--analyse", "--shard", "--skip-existing",
+                                        "--demo", "--plot", "--format", "--power", "--block", "--reference", "--json", "--jobs" })
+                if (app.count (option) > 0)
+                    return "--summarise merges reports and does not go with " + juce::String (option) + " (see --help)";
+
+            return {};
+        }
+
+        if (app.count ("--csv") > 0)
+            return "--csv goes with --summarise (see --help)";
+
+        if (cl.skipExisting && cl.force)
+            return "--skip-existing and --force do not go together";
+
+        if (cl.analyse)
+            for (const auto* option : { "--output-dir", "--skip-existing", "--force", "--format" })
+                if (app.count (option) > 0)
+                    return "--analyse writes nothing and does not go with " + juce::String (option) + " (see --help)";
+
+        return {};
     }
 } // namespace
 
@@ -214,8 +293,26 @@ juce::String CommandLine::parse (const juce::StringArray& args)
     for (const auto& arg : p.positional)
         positional.add (juce::CharPointer_UTF8 (arg.c_str()));
 
-    if (app->count ("--output-dir") > 0)
+    if (auto error = readCatalogueOptions (*this, p, *app); error.isNotEmpty())
+        return error;
+
+    if (summarise)
+    {
+        if (positional.isEmpty())
+            return "--summarise needs at least one JSON report (see --help)";
+
+        inputs = positional;
+        return {};
+    }
+
+    if (app->count ("--output-dir") > 0 || analyse)
         return takeBatchFiles (positional);
+
+    if (albums.size() > 0 || filesFrom.isNotEmpty())
+        return juce::String (filesFrom.isNotEmpty() ? "--files-from" : "--album") + " goes with --output-dir DIR or --analyse (see --help)";
+
+    if (skipExisting || app->count ("--shard") > 0)
+        return juce::String (skipExisting ? "--skip-existing" : "--shard") + " goes with --output-dir DIR (see --help)";
 
     const auto error = takeSingleFiles (positional);
 
@@ -227,17 +324,19 @@ juce::String CommandLine::parse (const juce::StringArray& args)
 
 juce::String CommandLine::takeBatchFiles (const juce::StringArray& positional)
 {
-    if (outputDir.isEmpty())
+    const juce::String form (analyse ? "--analyse" : "--output-dir");
+
+    if (! analyse && outputDir.isEmpty())
         return "--output-dir takes a folder";
 
     if (demo)
-        return "--demo writes one file and does not go with --output-dir (see --help)";
+        return "--demo writes one file and does not go with " + form + " (see --help)";
 
     if (plot.isNotEmpty())
-        return "--plot draws one render and does not go with --output-dir (see --help)";
+        return "--plot draws one render and does not go with " + form + " (see --help)";
 
-    if (positional.isEmpty())
-        return "--output-dir needs at least one input file (see --help)";
+    if (positional.isEmpty() && albums.isEmpty() && filesFrom.isEmpty())
+        return form + " needs at least one input file (see --help)";
 
     inputs = positional;
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shards.h"
 #include "StreamingPreview.h"
 
 #include <juce_core/juce_core.h>
@@ -27,7 +28,15 @@ struct CommandLine
     bool version = false; // --version: print the version and source revision, nothing else
     std::vector<StreamingService> streaming = defaultStreamingServices();
 
-    bool isBatch() const noexcept { return outputDir.isNotEmpty(); }
+    juce::StringArray albums; // --album folders, in the order given
+    juce::String filesFrom;   // the manifest, "-" for standard input
+    bool skipExisting = false;
+    bool analyse = false; // measure the inputs only
+    Shard shard;
+    bool summarise = false; // `inputs` are JSON reports to merge
+    juce::String csv;       // the summary's CSV file
+
+    bool isBatch() const noexcept { return outputDir.isNotEmpty() || analyse; }
 
     /** Parses the arguments (without the program name); returns an error message or an empty string. */
     juce::String parse (const juce::StringArray& args);

@@ -2,9 +2,21 @@
 
 #include "DemoProgramme.h"
 #include "OutputPaths.h"
+#include "Shards.h"
+
+#include <iostream>
+#include <iterator>
+#include <unordered_map>
 
 namespace ondrel::render
 {
+
+MadeFolders::~MadeFolders()
+{
+    for (const auto& folder : folders)
+        if (folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty())
+            folder.deleteFile();
+}
 
 juce::String Job::failureMessage() const
 {
@@ -16,35 +28,131 @@ juce::String Job::failureMessage() const
 
 namespace
 {
-    /** One job per input, into the output folder in the chosen format. */
+    juce::String readManifestFile (const juce::File& manifest, const juce::String& shownAs, std::string& text)
+    {
+        if (! manifest.existsAsFile())
+            return shownAs + (manifest.exists() ? " is a folder" : " does not exist");
+
+        juce::MemoryBlock data;
+
+        if (! manifest.loadFileAsData (data))
+            return "cannot read " + shownAs;
+
+        text.assign (static_cast<const char*> (data.getData()), data.getSize());
+        return {};
+    }
+
+    /** Every input of the run in order: IN..., the --album folders, then the manifest's lines. */
+    juce::String readCatalogue (const CommandLine& cl, const juce::File& cwd, Catalogue& catalogue)
+    {
+        for (const auto& input : cl.inputs)
+            catalogue.addFile (cwd.getChildFile (input), input);
+
+        for (const auto& album : cl.albums)
+            if (auto error = catalogue.addAlbum (cwd.getChildFile (album), album); error.isNotEmpty())
+                return error;
+
+        if (cl.filesFrom.isNotEmpty())
+        {
+            const auto fromStdin = cl.filesFrom == "-";
+            const auto manifest = fromStdin ? juce::File() : cwd.getChildFile (cl.filesFrom);
+            const auto shownAs = fromStdin ? juce::String ("standard input") : "manifest " + cl.filesFrom;
+            std::string text;
+
+            if (fromStdin)
+                text.assign (std::istreambuf_iterator<char> (std::cin), {});
+            else if (auto error = readManifestFile (manifest, shownAs, text); error.isNotEmpty())
+                return error;
+
+            // a NUL would silently end the text early
+            if (text.find ('\0') != std::string::npos)
+                return shownAs + " is not a text file";
+
+            const auto base = fromStdin ? cwd : manifest.getParentDirectory();
+
+            if (auto error = catalogue.addManifest (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), base,
+                                                    fromStdin ? shownAs : cl.filesFrom);
+                error.isNotEmpty())
+                return error;
+        }
+
+        return catalogue.tracks.empty() ? juce::String ("the manifest lists no inputs") : juce::String();
+    }
+
+    /** Where a batch writes a track: DIR/<name>, or DIR/<album folder>/<name> for a track of an album. */
+    void setBatchOutput (FileTask& task, const CommandLine& cl, const juce::File& folder, const juce::String& albumFolder)
+    {
+        const auto shownFolder = cl.outputDir.endsWithChar ('/') ? cl.outputDir : cl.outputDir + "/";
+        const auto name = task.input.getFileNameWithoutExtension() + "." + cl.format;
+        const auto subfolder = albumFolder.isEmpty() ? juce::String() : albumFolder + "/";
+        task.output = folder.getChildFile (subfolder + name);
+        task.outputName = shownFolder + subfolder + name;
+        task.force = cl.force;
+    }
+
+    /** The jobs of a batch's shard (all of them without --shard); tracks whose output exists go to `skipped` with --skip-existing. */
     juce::String planBatch (const CommandLine& cl, const juce::File& cwd, RunPlan& plan)
     {
+        auto& catalogue = plan.catalogue;
+
+        if (auto error = readCatalogue (cl, cwd, catalogue); error.isNotEmpty())
+            return error;
+
         const auto folder = cwd.getChildFile (cl.outputDir);
 
         if (folder.exists() && ! folder.isDirectory())
             return "output folder " + cl.outputDir + " is not a folder";
 
         // made when missing, with its parents
-        if (const auto created = folder.createDirectory(); created.failed())
-            return "cannot create output folder " + cl.outputDir + ": " + created.getErrorMessage().toLowerCase();
+        if (! cl.analyse)
+            if (const auto created = folder.createDirectory(); created.failed())
+                return "cannot create output folder " + cl.outputDir + ": " + created.getErrorMessage().toLowerCase();
 
-        const auto shownFolder = cl.outputDir.endsWithChar ('/') ? cl.outputDir : cl.outputDir + "/";
+        // every output of the whole run is checked, so that each shard refuses the same run
+        std::vector<std::unique_ptr<Job>> all;
+        std::unordered_map<std::string, size_t> byOutput;
 
-        for (const auto& input : cl.inputs)
+        for (const auto& track : catalogue.tracks)
         {
             auto job = std::make_unique<Job>();
-            job->task.input = cwd.getChildFile (input);
-            job->task.inputName = input;
-            const auto name = job->task.input.getFileNameWithoutExtension() + "." + cl.format;
-            job->task.output = folder.getChildFile (name);
-            job->task.outputName = shownFolder + name;
-            job->task.force = cl.force;
+            job->task.input = track.file;
+            job->task.inputName = track.shownAs;
+            job->place.index = static_cast<int> (all.size());
+            job->analyseOnly = cl.analyse;
 
-            for (const auto& other : plan.jobs)
-                if (other->task.output == job->task.output)
-                    return other->task.inputName + " and " + input + " would both be written to " + job->task.outputName;
+            const auto* album = track.album >= 0 ? &catalogue.albums[static_cast<size_t> (track.album)] : nullptr;
+            job->place.album = album != nullptr ? album->shownAs : juce::String();
 
-            plan.jobs.push_back (std::move (job));
+            if (! cl.analyse)
+            {
+                setBatchOutput (job->task, cl, folder, album != nullptr ? album->folder.getFileName() : juce::String());
+                const auto [other, isNew] = byOutput.emplace (job->task.output.getFullPathName().toStdString(), all.size());
+
+                if (! isNew)
+                    return all[other->second]->task.inputName + " and " + track.shownAs + " would both be written to "
+                         + job->task.outputName;
+            }
+
+            all.push_back (std::move (job));
+        }
+
+        for (auto index : tracksOfShard (catalogue, cl.shard))
+        {
+            auto& job = all[static_cast<size_t> (index)];
+            const auto albumFolder = job->task.output.getParentDirectory();
+
+            if (! cl.analyse && ! albumFolder.isDirectory())
+            {
+                if (! albumFolder.createDirectory())
+                    return "cannot create folder " + albumFolder.getFullPathName();
+
+                plan.madeFolders.folders.push_back (albumFolder);
+            }
+
+            if (cl.skipExisting && job->task.output.existsAsFile())
+                plan.skipped.push_back ({ job->task.inputName, job->task.outputName, job->place });
+            else
+                plan.jobs.push_back (std::move (job));
         }
 
         return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "Manifest.h"
 #include "RenderFile.h"
 
 #include <atomic>
@@ -10,10 +11,35 @@
 namespace ondrel::render
 {
 
+/** Where a track of a batch stands in the whole run: its place in the list of inputs and its album. */
+struct TrackPlace
+{
+    int index = -1;     // position in the run's list of inputs, before it is cut into shards
+    juce::String album; // the album folder as given, or empty for a track on its own
+};
+
+/** A track left alone because its output exists (--skip-existing). */
+struct SkippedTrack
+{
+    juce::String input, output;
+    TrackPlace place;
+};
+
+/** Album folders made in the output folder by a run; those still empty when it ends
+    (every track failed) are removed.
+*/
+struct MadeFolders
+{
+    std::vector<juce::File> folders;
+    ~MadeFolders();
+};
+
 /** One file of the run and how far it got. */
 struct Job
 {
     FileTask task;
+    TrackPlace place;
+    bool analyseOnly = false; // --analyse: measure the input only
     RenderResult result;
     RenderOutcome outcome;
     std::atomic<bool> started { false };
@@ -31,11 +57,18 @@ struct RunPlan
     RenderOptions options;
     juce::AudioBuffer<float> demo;
     SampleSource demoSource; // reads `demo`: a plan is not moved once made
+
+    // a batch: every input of the run (all shards), this shard's tracks left alone
+    Catalogue catalogue;
+    std::vector<SkippedTrack> skipped;
+    MadeFolders madeFolders;
 };
 
 /** Plans the run from the parsed command line: one job per file, its output and
-    plot paths checked against each other. Returns why the run cannot start, or
-    an empty string.
+    plot paths checked against each other. A batch reads its manifest and album
+    folders, checks the outputs of the whole run, then keeps its shard's tracks and
+    sets aside those whose output exists (--skip-existing). Returns why the run
+    cannot start, or an empty string.
 */
 juce::String planRun (const CommandLine&, RunPlan&);
 

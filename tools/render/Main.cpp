@@ -1,4 +1,5 @@
-// ondrel-render: plans the jobs from the command line, runs them, reports them.
+// ondrel-render: plans the jobs from the command line, runs them, reports them
+// (or, with --summarise, merges the reports of a run's shards).
 
 #include "BatchRunner.h"
 #include "CommandLine.h"
@@ -7,6 +8,7 @@
 #include "JobPlan.h"
 #include "Report.h"
 #include "SafeFile.h"
+#include "Summary.h"
 
 #include <OndrelVersion.h>
 
@@ -48,6 +50,9 @@ int run (const juce::StringArray& args)
         return exitSuccess;
     }
 
+    if (cl.summarise)
+        return summariseReports (cl);
+
     RunPlan plan;
 
     if (const auto planError = planRun (cl, plan); planError.isNotEmpty())
@@ -55,7 +60,7 @@ int run (const juce::StringArray& args)
 
     plan.options.cancellation = CancellationToken (Interruption::stopFlag());
     runJobs (plan.jobs, cl.jobs, plan.options, cl.quiet);
-    const auto status = reportRun (cl, plan.jobs, Interruption::wasInterrupted());
+    const auto status = reportRun (cl, plan, Interruption::wasInterrupted());
 
     return Interruption::wasInterrupted() ? Interruption::exitStatus() : status;
 }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <unistd.h>
 
 namespace ondrel::render
@@ -57,10 +59,12 @@ namespace
     }
 
     /** What each service would do to the input and the output: one row per service. */
-    juce::String streamingTable (double inputLufs, double outputLufs, const std::vector<StreamingService>& services)
+    juce::String streamingTable (double inputLufs, double outputLufs, const std::vector<StreamingService>& services,
+                                 bool withOutput = true)
     {
         juce::String s;
-        s << "  streaming playback gain" << juce::String().paddedRight (' ', 5) << column ("input", 8) << column ("output", 11) << "\n";
+        s << "  streaming playback gain" << juce::String().paddedRight (' ', 5) << column ("input", 8)
+          << (withOutput ? column ("output", 11) : juce::String()) << "\n";
 
         for (const auto& service : services)
         {
@@ -68,7 +72,7 @@ namespace
                                  + " LUFS" + (service.downOnly ? " down" : "");
             s << "    " << service.name.paddedRight (' ', 13) << reference.paddedRight (' ', 15)
               << column (gainText (playbackGainDb (service, inputLufs)), 9)
-              << column (gainText (playbackGainDb (service, outputLufs)), 11) << "\n";
+              << (withOutput ? column (gainText (playbackGainDb (service, outputLufs)), 11) : juce::String()) << "\n";
         }
 
         return s;
@@ -92,32 +96,51 @@ namespace
         return s + "\n" + indent + "]";
     }
 
+    juce::String jsonTextOrNull (const juce::String& text)
+    {
+        return text.isNotEmpty() ? jsonText (text) : juce::String ("null");
+    }
+
+    /** "index" and "album" lines of a track of a batch; nothing for a single render. */
+    juce::String jsonPlace (const TrackPlace& place, const juce::String& in)
+    {
+        if (place.index < 0)
+            return {};
+
+        return in + "  \"index\": " + juce::String (place.index) + ",\n"
+             + in + "  \"album\": " + jsonTextOrNull (place.album) + ",\n";
+    }
+
     juce::String jsonTrack (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services,
-                            const juce::String& in)
+                            const juce::String& in, const TrackPlace& place = {}, bool analyseOnly = false)
     {
         const auto note = loudnessNote (r);
+        // with --analyse nothing was rendered, and with the power off nothing was applied
+        const auto rendered = [analyseOnly] (const juce::String& value) { return analyseOnly ? juce::String ("null") : value; };
+        const auto applied = [&rendered, &r] (const juce::String& value) { return r.powerOn ? rendered (value) : juce::String ("null"); };
+        const auto outputLufs = analyseOnly ? std::numeric_limits<double>::quiet_NaN() : r.output.integratedLufs;
         juce::String s;
         s << "{\n"
+          << jsonPlace (place, in)
           << in << "  \"input\": " << jsonText (names.input) << ",\n"
-          << in << "  \"output\": " << jsonText (names.output) << ",\n"
+          << in << "  \"output\": " << (analyseOnly ? juce::String ("null") : jsonText (names.output)) << ",\n"
           << in << "  \"plot\": " << (names.plot.isNotEmpty() ? jsonText (names.plot) : juce::String ("null")) << ",\n"
           << in << "  \"sampleRate\": " << jsonNumber (r.sampleRate, 0) << ",\n"
           << in << "  \"channels\": " << r.numChannels << ",\n"
           << in << "  \"lengthSamples\": " << juce::String (r.lengthInSamples) << ",\n"
           << in << "  \"durationSeconds\": " << jsonNumber (static_cast<double> (r.lengthInSamples) / r.sampleRate, 3) << ",\n"
-          << in << "  \"power\": " << (r.powerOn ? "true" : "false") << ",\n"
-          << in << "  \"blockSize\": " << r.blockSize << ",\n"
-          << in << "  \"latencySamples\": " << r.latencySamples << ",\n"
+          << in << "  \"power\": " << rendered (r.powerOn ? "true" : "false") << ",\n"
+          << in << "  \"blockSize\": " << rendered (juce::String (r.blockSize)) << ",\n"
+          << in << "  \"latencySamples\": " << rendered (juce::String (r.latencySamples)) << ",\n"
           << in << "  \"loudness\": {\n"
           << in << "    \"input\": " << loudnessObject (r.input, in + "    ") << ",\n"
-          << in << "    \"output\": " << loudnessObject (r.output, in + "    ") << "\n"
+          << in << "    \"output\": " << rendered (loudnessObject (r.output, in + "    ")) << "\n"
           << in << "  },\n"
-          // with the power off the output is the input: nothing was applied
-          << in << "  \"levelerGainDb\": " << (r.powerOn ? jsonNumber (r.levelerGainDb) : "null") << ",\n"
-          << in << "  \"limiterReductionMaxDb\": " << (r.powerOn ? jsonNumber (r.maxLimiterReductionDb) : "null") << ",\n"
-          << in << "  \"warning\": " << (r.warning.isNotEmpty() ? jsonText (r.warning) : juce::String ("null")) << ",\n"
-          << in << "  \"loudnessNote\": " << (note.isNotEmpty() ? jsonText (note) : juce::String ("null")) << ",\n"
-          << in << "  \"streaming\": " << (note.isNotEmpty() ? juce::String ("null") : jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  ")) << "\n"
+          << in << "  \"levelerGainDb\": " << applied (jsonNumber (r.levelerGainDb)) << ",\n"
+          << in << "  \"limiterReductionMaxDb\": " << applied (jsonNumber (r.maxLimiterReductionDb)) << ",\n"
+          << in << "  \"warning\": " << jsonTextOrNull (r.warning) << ",\n"
+          << in << "  \"loudnessNote\": " << jsonTextOrNull (note) << ",\n"
+          << in << "  \"streaming\": " << (note.isNotEmpty() ? juce::String ("null") : jsonStreaming (r.input.integratedLufs, outputLufs, services, in + "  ")) << "\n"
           << in << "}";
         return s;
     }
@@ -125,6 +148,70 @@ namespace
     juce::String jsonAlbumSide (const AlbumSide& a, const juce::String& in)
     {
         return loudnessObject (a, in, "\"spreadLu\": " + jsonNumber (a.spreadLu));
+    }
+
+    /** An album's figures: "tracks", "input", "output" and "streaming" lines, at the indent given. */
+    juce::String jsonAlbumFields (const AlbumSummary& album, const std::vector<StreamingService>& services,
+                                  const juce::String& in, bool analyseOnly)
+    {
+        const auto outputLufs = analyseOnly ? std::numeric_limits<double>::quiet_NaN() : album.output.integratedLufs;
+        juce::String s;
+        s << in << "\"tracks\": " << album.numTracks << ",\n"
+          << in << "\"input\": " << jsonAlbumSide (album.input, in) << ",\n"
+          << in << "\"output\": " << (analyseOnly ? juce::String ("null") : jsonAlbumSide (album.output, in)) << ",\n"
+          << in << "\"streaming\": " << jsonStreaming (album.input.integratedLufs, outputLufs, services, in);
+        return s;
+    }
+
+    juce::String jsonFailures (const std::vector<ReportFailure>& failures)
+    {
+        juce::String s ("[");
+
+        for (size_t i = 0; i < failures.size(); ++i)
+        {
+            const auto& f = failures[i];
+            s << (i == 0 ? "\n" : ",\n") << "    { ";
+
+            if (f.place.index >= 0)
+                s << "\"index\": " << f.place.index << ", \"album\": " << jsonTextOrNull (f.place.album) << ", ";
+
+            s << "\"input\": " << jsonText (f.input) << ", \"error\": " << jsonText (f.error) << " }";
+        }
+
+        return s + (failures.empty() ? "]" : "\n  ]");
+    }
+
+    juce::String jsonSkipped (const std::vector<SkippedTrack>& skipped)
+    {
+        juce::String s ("[");
+
+        for (size_t i = 0; i < skipped.size(); ++i)
+        {
+            const auto& k = skipped[i];
+            s << (i == 0 ? "\n" : ",\n") << "    { \"index\": " << k.place.index
+              << ", \"album\": " << jsonTextOrNull (k.place.album) << ", \"input\": " << jsonText (k.input)
+              << ", \"output\": " << jsonText (k.output) << " }";
+        }
+
+        return s + (skipped.empty() ? "]" : "\n  ]");
+    }
+
+    juce::String jsonAlbums (const BatchReport& report, const std::vector<StreamingService>& services)
+    {
+        juce::String s ("[");
+
+        for (size_t i = 0; i < report.albums.size(); ++i)
+        {
+            const auto& a = report.albums[i];
+            s << (i == 0 ? "\n" : ",\n") << "    {\n"
+              << "      \"name\": " << jsonText (a.name) << ",\n"
+              << "      \"skipped\": " << a.skipped << ",\n"
+              << "      \"failed\": " << a.failed << ",\n"
+              << jsonAlbumFields (a.summary, services, "      ", report.analyseOnly) << "\n"
+              << "    }";
+        }
+
+        return s + (report.albums.empty() ? "]" : "\n  ]");
     }
 
     /** One line of the text table: a label, then the input and output values with their unit. */
@@ -209,10 +296,60 @@ juce::String formatJsonReport (const RenderResult& r, const ReportNames& names, 
     return jsonTrack (r, names, services, {}) + "\n";
 }
 
-juce::String formatTextAlbum (const AlbumSummary& a, const std::vector<StreamingService>& services)
+namespace
+{
+    juce::String albumHeading (const AlbumSummary& a, const juce::String& name)
+    {
+        return "ondrel-render: album " + (name.isNotEmpty() ? name + " " : juce::String()) + "of "
+             + juce::String (a.numTracks) + (a.numTracks == 1 ? " track" : " tracks") + "\n\n";
+    }
+
+    void textInputRow (juce::String& s, const juce::String& label, double in, const juce::String& unit)
+    {
+        s << "  " << label.paddedRight (' ', 18) << column (formatDecibels (in), 8) << " " << unit << "\n";
+    }
+
+    void textInputRows (juce::String& s, const LoudnessSummary& in)
+    {
+        s << "  " << juce::String().paddedRight (' ', 18) << column ("input", 8) << "\n";
+        textInputRow (s, "integrated", in.integratedLufs, "LUFS");
+        textInputRow (s, "loudness range", in.loudnessRangeLu, "LU");
+        textInputRow (s, "sample peak", in.samplePeakDbfs, "dBFS");
+        textInputRow (s, "true peak", in.truePeakDbtp, "dBTP");
+    }
+} // namespace
+
+juce::String formatTextAnalysis (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services)
 {
     juce::String s;
-    s << "ondrel-render: album of " << a.numTracks << (a.numTracks == 1 ? " track" : " tracks") << "\n\n";
+    s << "ondrel-render: " << names.input << " (analysed)\n"
+      << "  " << juce::String (r.sampleRate, 0) << " Hz, " << (r.numChannels == 1 ? "mono" : "stereo")
+      << ", " << juce::String (static_cast<double> (r.lengthInSamples) / r.sampleRate, 1) << " s\n\n";
+    textInputRows (s, r.input);
+
+    if (r.warning.isNotEmpty() || loudnessNote (r).isNotEmpty())
+        s << "\n";
+
+    if (r.warning.isNotEmpty())
+        s << "  warning                  " << r.warning << "\n";
+
+    if (const auto note = loudnessNote (r); note.isNotEmpty())
+        return s << "  loudness                 " << note << ": no streaming preview\n";
+
+    return s + "\n" + streamingTable (r.input.integratedLufs, 0.0, services, false);
+}
+
+juce::String formatTextAnalysisAlbum (const AlbumSummary& a, const std::vector<StreamingService>& services, const juce::String& name)
+{
+    auto s = albumHeading (a, name);
+    textInputRows (s, a.input);
+    textInputRow (s, "track spread", a.input.spreadLu, "LU");
+    return s + "\n" + streamingTable (a.input.integratedLufs, 0.0, services, false);
+}
+
+juce::String formatTextAlbum (const AlbumSummary& a, const std::vector<StreamingService>& services, const juce::String& name)
+{
+    auto s = albumHeading (a, name);
 
     textLoudnessRows (s, a.input, a.output);
     textRow (s, "track spread", a.input.spreadLu, a.output.spreadLu, "LU");
@@ -221,27 +358,29 @@ juce::String formatTextAlbum (const AlbumSummary& a, const std::vector<Streaming
     return s;
 }
 
-juce::String formatJsonBatch (const std::vector<ReportTrack>& tracks, const std::vector<ReportFailure>& failures,
-                              const AlbumSummary& album, const std::vector<StreamingService>& services)
+juce::String formatJsonBatch (const BatchReport& report, const std::vector<StreamingService>& services)
 {
-    juce::String s ("{\n  \"tracks\": [");
+    juce::String s ("{\n");
 
-    for (size_t i = 0; i < tracks.size(); ++i)
-        s << (i == 0 ? "\n    " : ",\n    ") << jsonTrack (*tracks[i].result, tracks[i].names, services, "    ");
+    s << "  \"run\": { \"tracks\": " << report.runTracks << ", \"shard\": " << report.shard.number
+      << ", \"shards\": " << report.shard.count << ", \"analyseOnly\": " << (report.analyseOnly ? "true" : "false")
+      << " },\n";
 
-    s << (tracks.empty() ? "],\n" : "\n  ],\n") << "  \"failed\": [";
+    s << "  \"tracks\": [";
 
-    for (size_t i = 0; i < failures.size(); ++i)
-        s << (i == 0 ? "\n" : ",\n") << "    { \"input\": " << jsonText (failures[i].input)
-          << ", \"error\": " << jsonText (failures[i].error) << " }";
+    for (size_t i = 0; i < report.tracks.size(); ++i)
+    {
+        const auto& t = report.tracks[i];
+        s << (i == 0 ? "\n    " : ",\n    ") << jsonTrack (*t.result, t.names, services, "    ", t.place, report.analyseOnly);
+    }
 
-    s << (failures.empty() ? "],\n" : "\n  ],\n")
+    s << (report.tracks.empty() ? "],\n" : "\n  ],\n")
+      << "  \"failed\": " << jsonFailures (report.failures) << ",\n"
+      << "  \"skipped\": " << jsonSkipped (report.skipped) << ",\n"
       << "  \"album\": {\n"
-      << "    \"tracks\": " << album.numTracks << ",\n"
-      << "    \"input\": " << jsonAlbumSide (album.input, "    ") << ",\n"
-      << "    \"output\": " << jsonAlbumSide (album.output, "    ") << ",\n"
-      << "    \"streaming\": " << jsonStreaming (album.input.integratedLufs, album.output.integratedLufs, services, "    ") << "\n"
-      << "  }\n"
+      << jsonAlbumFields (report.album, services, "    ", report.analyseOnly) << "\n"
+      << "  },\n"
+      << "  \"albums\": " << jsonAlbums (report, services) << "\n"
       << "}\n";
     return s;
 }
@@ -258,97 +397,148 @@ void printWarning (const juce::String& input, const juce::String& warning)
 
 namespace
 {
-    /** The finished jobs, as rendered tracks and failures. */
-    struct RunSummary
+    /** The finished jobs of a batch: tracks, failures, and the figures of each album and of the tracks on their own. */
+    BatchReport collectBatch (const CommandLine& cl, const RunPlan& plan)
     {
-        std::vector<ReportTrack> tracks;
-        std::vector<ReportFailure> failures;
-        std::vector<const RenderResult*> rendered;
-        bool anyWarning = false;
-    };
+        BatchReport report;
+        report.skipped = plan.skipped;
+        report.analyseOnly = cl.analyse;
+        report.shard = cl.shard;
+        report.runTracks = static_cast<int> (plan.catalogue.tracks.size());
 
-    RunSummary summarise (const std::vector<std::unique_ptr<Job>>& jobs)
-    {
-        RunSummary summary;
+        std::vector<const RenderResult*> loose;
+        std::map<juce::String, std::vector<const RenderResult*>> rendered;
+        std::map<juce::String, ReportAlbum> albums;
 
-        for (const auto& job : jobs)
+        for (const auto& skipped : report.skipped)
+            if (skipped.place.album.isNotEmpty())
+                ++albums[skipped.place.album].skipped;
+
+        for (const auto& job : plan.jobs)
         {
+            const auto& album = job->place.album;
+
+            if (album.isNotEmpty())
+                albums[album].name = album;
+
             if (! job->finished.load())
                 continue;
 
             if (! job->outcome.isRendered())
             {
-                summary.failures.push_back ({ job->task.inputName, job->failureMessage() });
+                report.failures.push_back ({ job->task.inputName, job->failureMessage(), job->place });
+                albums[album].failed += album.isNotEmpty() ? 1 : 0;
                 continue;
             }
 
-            summary.tracks.push_back ({ &job->result, { job->task.inputName, job->task.outputName, job->task.plotName } });
-            summary.rendered.push_back (&job->result);
-            summary.anyWarning = summary.anyWarning || job->result.warning.isNotEmpty();
+            report.tracks.push_back ({ &job->result, { job->task.inputName, job->task.outputName, {} }, job->place });
+            (album.isEmpty() ? loose : rendered[album]).push_back (&job->result);
         }
 
-        return summary;
-    }
+        report.album = measureAlbum (loose);
 
-    juce::String formatTextBatch (const RunSummary& summary, const AlbumSummary& album, size_t numJobs,
-                                  const std::vector<StreamingService>& streaming)
-    {
-        juce::String report;
-
-        for (const auto& track : summary.tracks)
-            report << formatTextReport (*track.result, track.names, streaming) << "\n";
-
-        if (! summary.tracks.empty())
-            report << formatTextAlbum (album, streaming);
-
-        const auto jobs = static_cast<int> (numJobs);
-        const auto notStarted = jobs - static_cast<int> (summary.tracks.size() + summary.failures.size());
-
-        if (! summary.failures.empty())
-            report << "\n"
-                   << static_cast<int> (summary.failures.size()) << " of " << jobs << " files failed\n";
-
-        if (notStarted > 0)
-            report << notStarted << " of " << jobs << " files not started (interrupted)\n";
+        for (const auto& a : plan.catalogue.albums)
+        {
+            if (auto found = albums.find (a.shownAs); found != albums.end())
+            {
+                found->second.summary = measureAlbum (rendered[a.shownAs]);
+                report.albums.push_back (found->second);
+            }
+        }
 
         return report;
     }
 
-    juce::String formatRun (const CommandLine& cl, const RunSummary& summary, size_t numJobs, bool complete)
+    juce::String formatTextBatch (const BatchReport& report, size_t numJobs, const std::vector<StreamingService>& streaming)
     {
-        if (cl.quiet)
-            return {};
+        juce::String text;
+        auto looseTracks = 0;
 
-        if (cl.isBatch())
+        for (const auto& track : report.tracks)
         {
-            const auto album = measureAlbum (summary.rendered);
-            return cl.json ? formatJsonBatch (summary.tracks, summary.failures, album, cl.streaming)
-                           : formatTextBatch (summary, album, numJobs, cl.streaming);
+            text << (report.analyseOnly ? formatTextAnalysis (*track.result, track.names, streaming)
+                                        : formatTextReport (*track.result, track.names, streaming))
+                 << "\n";
+            looseTracks += track.place.album.isEmpty() ? 1 : 0;
         }
 
-        if (! complete)
+        for (const auto& skipped : report.skipped)
+            text << "ondrel-render: " << skipped.input << " -> " << skipped.output << " skipped: the output exists\n";
+
+        const auto formatAlbum = report.analyseOnly ? formatTextAnalysisAlbum : formatTextAlbum;
+        juce::StringArray albums;
+
+        if (looseTracks > 0)
+            albums.add (formatAlbum (report.album, streaming, {}));
+
+        for (const auto& album : report.albums)
+            if (album.summary.numTracks > 0)
+                albums.add (formatAlbum (album.summary, streaming, album.name));
+
+        if (! report.skipped.empty() && ! albums.isEmpty())
+            text << "\n";
+
+        text << albums.joinIntoString ("\n");
+
+        if (! report.skipped.empty() && ! albums.isEmpty())
+            text << "\nalbum figures cover the rendered tracks only, not the " << static_cast<int> (report.skipped.size())
+                 << " skipped\n";
+
+        const auto jobs = static_cast<int> (numJobs);
+        const auto notStarted = jobs - static_cast<int> (report.tracks.size() + report.failures.size());
+
+        if (! report.failures.empty())
+            text << "\n"
+                 << static_cast<int> (report.failures.size()) << " of " << jobs << " files failed\n";
+
+        if (notStarted > 0)
+            text << notStarted << " of " << jobs << " files not started (interrupted)\n";
+
+        return text;
+    }
+
+    /** The report of IN OUT or --demo OUT: nothing unless it was rendered. */
+    juce::String formatSingle (const CommandLine& cl, const Job& job)
+    {
+        if (! job.finished.load() || ! job.outcome.isRendered())
             return {};
 
-        const auto& track = summary.tracks.front();
-        return cl.json ? formatJsonReport (*track.result, track.names, cl.streaming)
-                       : formatTextReport (*track.result, track.names, cl.streaming);
+        const ReportNames names { job.task.inputName, job.task.outputName, job.task.plotName };
+        return cl.json ? formatJsonReport (job.result, names, cl.streaming) : formatTextReport (job.result, names, cl.streaming);
     }
 } // namespace
 
-int reportRun (const CommandLine& cl, const std::vector<std::unique_ptr<Job>>& jobs, bool interrupted)
+int reportRun (const CommandLine& cl, const RunPlan& plan, bool interrupted)
 {
-    const auto summary = summarise (jobs);
+    auto complete = ! interrupted;
+    auto anyWarning = false;
+
+    for (const auto& job : plan.jobs)
+    {
+        complete = complete && job->finished.load() && job->outcome.isRendered();
+        anyWarning = anyWarning || (job->outcome.isRendered() && job->result.warning.isNotEmpty());
+    }
 
     // a batch's report counts the files not started; a single file is named
-    if (interrupted && ! cl.isBatch() && ! jobs.front()->started.load())
-        printError ("interrupted before rendering " + jobs.front()->task.inputName);
+    if (interrupted && ! cl.isBatch() && ! plan.jobs.front()->started.load())
+        printError ("interrupted before rendering " + plan.jobs.front()->task.inputName);
 
-    const auto complete = summary.failures.empty() && ! interrupted && summary.tracks.size() == jobs.size();
+    juce::String text;
+
+    if (! cl.quiet && cl.isBatch())
+    {
+        const auto batch = collectBatch (cl, plan);
+        text = cl.json ? formatJsonBatch (batch, cl.streaming) : formatTextBatch (batch, plan.jobs.size(), cl.streaming);
+    }
+    else if (! cl.quiet && complete)
+    {
+        text = formatSingle (cl, *plan.jobs.front());
+    }
 
     // with the audio on stdout, the report goes to stderr
     const auto reportTo = cl.output == "-" ? STDERR_FILENO : STDOUT_FILENO;
 
-    if (const auto error = writeToStandardOutput (formatRun (cl, summary, jobs.size(), complete), reportTo); error.isNotEmpty())
+    if (const auto error = writeToStandardOutput (text, reportTo); error.isNotEmpty())
     {
         printError ("cannot write the report: " + error);
         return exitFailure;
@@ -357,7 +547,7 @@ int reportRun (const CommandLine& cl, const std::vector<std::unique_ptr<Job>>& j
     if (! complete)
         return exitFailure;
 
-    return summary.anyWarning ? exitDamaged : exitSuccess;
+    return anyWarning ? exitDamaged : exitSuccess;
 }
 
 } // namespace ondrel::render

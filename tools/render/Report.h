@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "JobPlan.h"
 #include "Renderer.h"
+#include "Shards.h"
 #include "StreamingPreview.h"
 
 namespace ondrel::render
@@ -21,6 +22,7 @@ struct ReportTrack
 {
     const RenderResult* result = nullptr;
     ReportNames names;
+    TrackPlace place;
 };
 
 /** A file of a batch that failed, and why. */
@@ -28,6 +30,28 @@ struct ReportFailure
 {
     juce::String input;
     juce::String error;
+    TrackPlace place;
+};
+
+/** A named album of a batch (--album, or a folder in a manifest). */
+struct ReportAlbum
+{
+    juce::String name;
+    AlbumSummary summary; // over its rendered tracks only
+    int skipped = 0, failed = 0;
+};
+
+/** Everything a batch's report holds. */
+struct BatchReport
+{
+    std::vector<ReportTrack> tracks;
+    std::vector<ReportFailure> failures;
+    std::vector<SkippedTrack> skipped;
+    AlbumSummary album; // every rendered track of the run that belongs to no named album
+    std::vector<ReportAlbum> albums;
+    bool analyseOnly = false; // --analyse: inputs measured, nothing rendered
+    Shard shard;
+    int runTracks = 0; // tracks in the whole run, all shards together
 };
 
 /** Why a track has no loudness, or an empty string when it has one (silence reads -inf). */
@@ -36,12 +60,19 @@ juce::String loudnessNote (const RenderResult&);
 juce::String formatTextReport (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
 juce::String formatJsonReport (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
 
-/** The album part of a batch's text report (the tracks' reports come before it). */
-juce::String formatTextAlbum (const AlbumSummary&, const std::vector<StreamingService>&);
+/** The album part of a batch's text report (the tracks' reports come before it); `name` names an album folder. */
+juce::String formatTextAlbum (const AlbumSummary&, const std::vector<StreamingService>&, const juce::String& name = {});
 
-/** A batch as one JSON document: the tracks, the failures and the album. */
-juce::String formatJsonBatch (const std::vector<ReportTrack>&, const std::vector<ReportFailure>&,
-                              const AlbumSummary&, const std::vector<StreamingService>&);
+/** The text report of a track measured with --analyse: the input side only. */
+juce::String formatTextAnalysis (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
+
+/** The text report of an album measured with --analyse. */
+juce::String formatTextAnalysisAlbum (const AlbumSummary&, const std::vector<StreamingService>&, const juce::String& name = {});
+
+/** A batch as one JSON document: the tracks, the failures, the skipped tracks and the albums.
+    With --analyse, every output figure is null.
+*/
+juce::String formatJsonBatch (const BatchReport&, const std::vector<StreamingService>&);
 
 /** "ondrel-render: MESSAGE" on stderr. */
 void printError (const juce::String& message);
@@ -53,7 +84,7 @@ void printWarning (const juce::String& input, const juce::String& warning);
     and returns the exit status: 0 when every file was rendered, exitDamaged when
     one of them had a damaged input, 1 otherwise.
 */
-int reportRun (const CommandLine&, const std::vector<std::unique_ptr<Job>>&, bool interrupted);
+int reportRun (const CommandLine&, const RunPlan&, bool interrupted);
 
 /** "-inf" for silence, else the value with one decimal and an explicit sign where asked. */
 juce::String formatDecibels (double value, bool withSign = false);

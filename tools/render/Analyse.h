@@ -1,0 +1,17 @@
+#pragma once
+
+#include "RenderOutcome.h"
+#include "Renderer.h"
+
+namespace ondrel::render
+{
+
+/** Measures an input without rendering it (--analyse): the file is opened and
+    checked as for a render, decoded once and run through the input meter only.
+    Fills the input side of the result (and its meter state, for album figures);
+    the output side stays empty. A damaged input is measured as far as it decodes,
+    said in the outcome and in result.warning.
+*/
+RenderOutcome analyseFile (const juce::File&, const juce::String& shownAs, const RenderOptions&, RenderResult&);
+
+} // namespace ondrel::render
