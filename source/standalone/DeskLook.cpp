@@ -26,13 +26,27 @@ DeskLook::DeskLook()
     setColour (juce::PopupMenu::backgroundColourId, panel);
 }
 
-juce::Font DeskLook::monospace (float height, bool semiBold)
+namespace
+{
+juce::Typeface::Ptr plexMono (bool semiBold)
 {
     static const auto regular = juce::Typeface::createSystemTypefaceFor (OndrelData::IBMPlexMonoRegular_ttf,
                                                                         OndrelData::IBMPlexMonoRegular_ttfSize);
     static const auto bold = juce::Typeface::createSystemTypefaceFor (OndrelData::IBMPlexMonoSemiBold_ttf,
                                                                      OndrelData::IBMPlexMonoSemiBold_ttfSize);
-    return juce::Font (semiBold ? bold : regular).withHeight (height);
+    return semiBold ? bold : regular;
+}
+} // namespace
+
+juce::Font DeskLook::monospace (float height, bool semiBold)
+{
+    return juce::Font (plexMono (semiBold)).withHeight (height);
+}
+
+juce::Typeface::Ptr DeskLook::getTypefaceForFont (const juce::Font& font)
+{
+    // every text on the desk in the panel's typeface
+    return plexMono (font.isBold() || font.getTypefaceStyle().containsIgnoreCase ("semibold"));
 }
 
 juce::Font DeskLook::getTextButtonFont (juce::TextButton&, int buttonHeight)

@@ -20,6 +20,7 @@ public:
     /** IBM Plex Mono, compiled into the plug-in. */
     static juce::Font monospace (float height, bool semiBold = false);
 
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     juce::Font getLabelFont (juce::Label&) override;
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;

@@ -37,7 +37,8 @@ juce::Rectangle<int> DeskView::deskBounds()
 
 juce::Rectangle<int> DeskView::withReportBounds()
 {
-    return deskBounds().withWidth (deskBounds().getWidth() + ReportView::width + margin);
+    const auto height = juce::jmax (deskBounds().getHeight(), reportTop + ReportView::preferredHeight + margin);
+    return { 0, 0, deskBounds().getWidth() + ReportView::width + margin, height };
 }
 
 DeskView::DeskView (OndrelProcessor& p, juce::AudioDeviceManager& devices, juce::PropertiesFile* s)
@@ -170,6 +171,10 @@ bool DeskView::openSong (const juce::File& file)
     updateTransport();
     updateDryGain();
     resized();
+
+    if (onSongChanged != nullptr)
+        onSongChanged();
+
     return true;
 }
 
@@ -223,7 +228,7 @@ void DeskView::paint (juce::Graphics& g)
         g.setColour (DeskLook::dim);
         g.setFont (DeskLook::monospace (12.0f, true));
         g.drawText ("LAST MASTER  " + exporter.getTarget().getFileName(),
-                    report.getBounds().withY (margin).withHeight (20), juce::Justification::centredLeft, true);
+                    report.getBounds().withY (margin).withHeight (reportTop - margin - 4), juce::Justification::centredLeft, true);
     }
 }
 
@@ -256,7 +261,7 @@ void DeskView::resized()
     cancelButton.setBounds (save.removeFromRight (90));
     exportBar.setBounds (save.withTrimmedLeft (10).withTrimmedRight (10));
 
-    report.setBounds (deskBounds().getRight(), margin + 24, ReportView::width, getHeight() - 2 * margin - 24);
+    report.setBounds (deskBounds().getRight(), reportTop, ReportView::width, getHeight() - reportTop - margin);
 }
 
 void DeskView::timerCallback()

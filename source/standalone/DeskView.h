@@ -29,6 +29,9 @@ public:
     /** Starts saving the master of the open song to `target`. */
     void saveMaster (const juce::File& target);
 
+    /** Called when another song has been opened. */
+    std::function<void()> onSongChanged;
+
     /** Called once a master has been saved (after the report is shown), or its save failed. */
     std::function<void (bool saved)> onSaveFinished;
 
@@ -49,6 +52,7 @@ public:
     static constexpr int rowHeight = 30;
     static constexpr int rowGap = 10;
     static constexpr int panelWidth = 714, panelHeight = 360;
+    static constexpr int reportTop = margin + 24;
 
     /** Where the front panel sits in the view. */
     static juce::Rectangle<int> panelBounds() { return { margin, margin + headerHeight, panelWidth, panelHeight }; }

@@ -14,6 +14,7 @@ MainWindow::MainWindow (OndrelProcessor& processor, juce::AudioDeviceManager& de
     setUsingNativeTitleBar (true);
     setResizable (false, false);
     setContentNonOwned (&desk, true);
+    desk.onSongChanged = [this] { setName (desk.getSong().getFileName() + " - " + JucePlugin_Name); };
     restorePosition();
     setVisible (true);
 }
@@ -54,4 +55,23 @@ void MainWindow::rememberPosition()
 {
     if (settings != nullptr)
         settings->setValue (positionKey, juce::String (getX()) + " " + juce::String (getY()));
+}
+
+void MainWindow::childBoundsChanged (juce::Component* child)
+{
+    juce::DocumentWindow::childBoundsChanged (child);
+    keepOnScreen();
+}
+
+void MainWindow::keepOnScreen()
+{
+    // the window widens when a report appears: move it back inside its screen
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds());
+
+    if (display == nullptr || display->userArea.contains (getBounds()))
+        return;
+
+    const auto area = display->userArea;
+    setTopLeftPosition (juce::jmax (area.getX(), juce::jmin (getX(), area.getRight() - getWidth())),
+                        juce::jmax (area.getY(), juce::jmin (getY(), area.getBottom() - getHeight())));
 }

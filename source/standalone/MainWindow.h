@@ -12,10 +12,12 @@ public:
     DeskView& getDesk() noexcept { return desk; }
 
     void closeButtonPressed() override;
+    void childBoundsChanged (juce::Component*) override;
 
 private:
     void restorePosition();
     void rememberPosition();
+    void keepOnScreen();
 
     juce::PropertiesFile* settings;
     DeskView desk;

@@ -8,7 +8,7 @@ ReportView::ReportView()
     text.setReadOnly (true);
     text.setScrollbarsShown (true);
     text.setCaretVisible (false);
-    text.setFont (DeskLook::monospace (12.0f));
+    text.setFont (DeskLook::monospace (textHeight));
     text.setColour (juce::TextEditor::backgroundColourId, DeskLook::panel);
     text.setColour (juce::TextEditor::textColourId, DeskLook::text);
     text.setColour (juce::TextEditor::outlineColourId, DeskLook::edge);
@@ -22,6 +22,7 @@ void ReportView::setReport (const juce::String& report, const juce::Image& plot)
     plotImage = plot;
     text.setText (report, false);
     text.moveCaretToTop (false);
+    resized();
     repaint();
 }
 

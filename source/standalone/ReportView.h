@@ -17,6 +17,10 @@ public:
     void resized() override;
 
     static constexpr int width = 600;
+    static constexpr float textHeight = 11.0f;
+
+    /** Room for the plot at this width and the whole text report below it. */
+    static constexpr int preferredHeight = 369 + 8 + 310;
 
 private:
     juce::Rectangle<int> plotArea() const;
