@@ -75,6 +75,7 @@ public:
             return;
         }
 
+        juce::LookAndFeel::setDefaultLookAndFeel (&look); // dialogs and message boxes too
         properties.setStorageParameters (settingsOptions());
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
         processor = std::make_unique<OndrelProcessor>();
@@ -102,6 +103,7 @@ public:
         devices.closeAudioDevice();
         processor.reset();
         properties.closeFiles();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     void systemRequestedQuit() override { quit(); }
@@ -109,6 +111,7 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
+    DeskLook look;
     juce::ApplicationProperties properties;
     juce::AudioDeviceManager devices;
     std::unique_ptr<OndrelProcessor> processor;

@@ -229,6 +229,61 @@ void DeskView::paint (juce::Graphics& g)
         g.setFont (DeskLook::monospace (12.0f, true));
         g.drawText ("LAST MASTER  " + exporter.getTarget().getFileName(),
                     report.getBounds().withY (margin).withHeight (reportTop - margin - 4), juce::Justification::centredLeft, true);
+        paintSummary (g);
+    }
+}
+
+void DeskView::paintSummary (juce::Graphics& g)
+{
+    // the master's headline figures, large, in the free space below the controls
+    const auto area = juce::Rectangle<int> (margin, deskBounds().getBottom(), panelWidth, getHeight() - deskBounds().getBottom() - margin);
+
+    if (area.getHeight() < 84)
+        return;
+
+    const auto& r = exporter.getResult();
+    struct Figure
+    {
+        const char* name;
+        double before, after;
+        const char* unit;
+    };
+    const Figure figures[] { { "INTEGRATED LOUDNESS", r.input.integratedLufs, r.master.integratedLufs, "LUFS" },
+                             { "LOUDNESS RANGE", r.input.rangeLu, r.master.rangeLu, "LU" },
+                             { "TRUE PEAK", r.input.truePeakDbtp, r.master.truePeakDbtp, "dBTP" } };
+
+    auto box = area.withTrimmedTop (4);
+    g.setColour (DeskLook::panel);
+    g.fillRoundedRectangle (box.toFloat(), 6.0f);
+    g.setColour (DeskLook::edge);
+    g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 6.0f, 1.0f);
+    box = box.withSizeKeepingCentre (box.getWidth() - 40, 70);
+    const auto columnWidth = box.getWidth() / 3;
+
+    for (const auto& f : figures)
+    {
+        auto column = box.removeFromLeft (columnWidth);
+        g.setColour (DeskLook::dim);
+        g.setFont (DeskLook::monospace (11.5f, true));
+        g.drawText (f.name, column.removeFromTop (18), juce::Justification::centredLeft);
+
+        auto values = column.removeFromTop (34);
+        g.setFont (DeskLook::monospace (24.0f, true));
+        const auto before = ondrel::desk::formatDecibels (f.before);
+        const auto after = ondrel::desk::formatDecibels (f.after);
+        const auto beforeWidth = juce::roundToInt (g.getCurrentFont().getStringWidthFloat (before + " ")) + 1;
+        g.setColour (DeskLook::dry);
+        g.drawText (before, values.removeFromLeft (beforeWidth), juce::Justification::centredLeft);
+        g.setColour (DeskLook::dim);
+        g.setFont (DeskLook::monospace (18.0f));
+        g.drawText (utf8 (u8"→"), values.removeFromLeft (26), juce::Justification::centredLeft);
+        g.setColour (DeskLook::accent);
+        g.setFont (DeskLook::monospace (24.0f, true));
+        g.drawText (after, values, juce::Justification::centredLeft);
+
+        g.setColour (DeskLook::dim);
+        g.setFont (DeskLook::monospace (11.5f));
+        g.drawText (juce::String (f.unit) + utf8 (u8"  song → master"), column.removeFromTop (18), juce::Justification::centredLeft);
     }
 }
 

@@ -66,6 +66,7 @@ public:
 
 private:
     void timerCallback() override;
+    void paintSummary (juce::Graphics&);
     void updateTransport();
     void updateMeasurement();
     void updateExport();

@@ -20,7 +20,7 @@ public:
     static constexpr float textHeight = 11.0f;
 
     /** Room for the plot at this width and the whole text report below it. */
-    static constexpr int preferredHeight = 369 + 8 + 310;
+    static constexpr int preferredHeight = 369 + 8 + 260;
 
 private:
     juce::Rectangle<int> plotArea() const;
