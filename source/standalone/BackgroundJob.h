@@ -60,7 +60,8 @@ private:
     void run() override
     {
         const auto error = work();
-        state.store (cancelled.load() ? State::cancelled : error.isEmpty() ? State::finished : State::failed);
+        state.store (cancelled.load() ? State::cancelled : error.isEmpty() ? State::finished
+                                                                           : State::failed);
     }
 
     std::atomic<State> state { State::idle };

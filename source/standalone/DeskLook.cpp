@@ -31,9 +31,9 @@ namespace
 juce::Typeface::Ptr plexMono (bool semiBold)
 {
     static const auto regular = juce::Typeface::createSystemTypefaceFor (OndrelData::IBMPlexMonoRegular_ttf,
-                                                                        OndrelData::IBMPlexMonoRegular_ttfSize);
+                                                                         OndrelData::IBMPlexMonoRegular_ttfSize);
     static const auto bold = juce::Typeface::createSystemTypefaceFor (OndrelData::IBMPlexMonoSemiBold_ttf,
-                                                                     OndrelData::IBMPlexMonoSemiBold_ttfSize);
+                                                                      OndrelData::IBMPlexMonoSemiBold_ttfSize);
     return semiBold ? bold : regular;
 }
 } // namespace

@@ -42,7 +42,10 @@ juce::Rectangle<int> DeskView::withReportBounds()
 }
 
 DeskView::DeskView (OndrelProcessor& p, juce::AudioDeviceManager& devices, juce::PropertiesFile* s)
-    : processor (p), deviceManager (devices), settings (s), player (p)
+    : processor (p),
+      deviceManager (devices),
+      settings (s),
+      player (p)
 {
     setLookAndFeel (&look);
 
@@ -100,7 +103,7 @@ DeskView::DeskView (OndrelProcessor& p, juce::AudioDeviceManager& devices, juce:
     matchButton.onClick = [this] { updateDryGain(); };
     addAndMakeVisible (matchButton);
 
-    matchLabel.setFont (DeskLook::monospace (12.5f));
+    matchLabel.setFont (DeskLook::monospace (12.0f));
     matchLabel.setColour (juce::Label::textColourId, DeskLook::dim);
     addAndMakeVisible (matchLabel);
 
@@ -306,9 +309,9 @@ void DeskView::resized()
 
     auto ab = rows.translated (0, rowHeight + rowGap);
     matchButton.setBounds (ab.removeFromLeft (170));
-    aboutButton.setBounds (ab.removeFromRight (80));
+    aboutButton.setBounds (ab.removeFromRight (70));
     ab.removeFromRight (8);
-    settingsButton.setBounds (ab.removeFromRight (170));
+    settingsButton.setBounds (ab.removeFromRight (150));
     matchLabel.setBounds (ab);
 
     auto save = rows.translated (0, 2 * (rowHeight + rowGap));
@@ -371,6 +374,7 @@ void DeskView::updateMeasurement()
     }
     else if (state == BackgroundJob::State::failed)
     {
+        facts.setText (facts.getText().upToLastOccurrenceOf (utf8 (u8"  ·  "), false, false), juce::dontSendNotification);
         showStatus ("cannot measure the song: " + match.getMeasurement().error, true);
     }
 
@@ -429,14 +433,14 @@ void DeskView::updateDryGain()
     player.setDryGainDb (gainDb);
 
     if (! player.hasSong())
-        matchLabel.setText ("Power off on the panel plays the song as it is", juce::dontSendNotification);
+        matchLabel.setText ("Panel power switch: master or your mix", juce::dontSendNotification);
     else if (! measured)
-        matchLabel.setText (utf8 (u8"Dry level: measuring…"), juce::dontSendNotification);
+        matchLabel.setText (utf8 (u8"Power off: your mix (measuring…)"), juce::dontSendNotification);
     else if (matchButton.getToggleState())
-        matchLabel.setText ("Dry played at " + ondrel::desk::formatDecibels (gainDb, true) + " dB (power off)",
+        matchLabel.setText ("Power off: your mix, " + ondrel::desk::formatDecibels (gainDb, true) + " dB to match",
                             juce::dontSendNotification);
     else
-        matchLabel.setText ("Dry played as it is (power off)", juce::dontSendNotification);
+        matchLabel.setText ("Power off: your mix at its own level", juce::dontSendNotification);
 }
 
 void DeskView::chooseSong()
@@ -473,7 +477,7 @@ void DeskView::showAudioSettings()
 {
     // output device and buffer size only: the processor takes no MIDI and plays the song, not an input
     auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 0, 1, 2, false, false, true,
-                                                                         false);
+                                                                          false);
     selector->setLookAndFeel (&look);
     selector->setSize (520, 280);
 

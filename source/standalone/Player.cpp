@@ -87,7 +87,9 @@ private:
 };
 
 Player::Player (OndrelProcessor& p)
-    : processor (p), song (std::make_unique<SongStage> (*this)), resampler (song.get(), false, 2)
+    : processor (p),
+      song (std::make_unique<SongStage> (*this)),
+      resampler (song.get(), false, 2)
 {
 }
 

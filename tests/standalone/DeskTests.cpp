@@ -71,7 +71,8 @@ juce::File writeSong (const juce::File& file, const juce::AudioBuffer<float>& so
 class ManualDevice
 {
 public:
-    ManualDevice (Player& player, double rate, int block) : blockSize (block), buffer (2, block)
+    ManualDevice (Player& player, double rate, int block) : blockSize (block),
+                                                            buffer (2, block)
     {
         sourcePlayer.setSource (&player);
         device.rate = rate;
