@@ -137,6 +137,8 @@ DeskView::~DeskView()
     stopTimer();
     deviceManager.removeAudioCallback (&sourcePlayer);
     sourcePlayer.setSource (nullptr);
+    player.load (nullptr);
+    readAhead.stopThread (2000);
     match.stop();
     exporter.stop();
     editor.reset();
@@ -473,13 +475,18 @@ void DeskView::chooseMaster()
                           });
 }
 
+std::unique_ptr<juce::Component> DeskView::createAudioSettings (juce::AudioDeviceManager& devices)
+{
+    // the processor takes no MIDI, and the desk plays songs, not an input
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (devices, 0, 0, 1, 2, false, false, true, false);
+    selector->setSize (520, 280);
+    return selector;
+}
+
 void DeskView::showAudioSettings()
 {
-    // output device and buffer size only: the processor takes no MIDI and plays the song, not an input
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 0, 1, 2, false, false, true,
-                                                                          false);
+    auto selector = createAudioSettings (deviceManager);
     selector->setLookAndFeel (&look);
-    selector->setSize (520, 280);
 
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (selector.release());

@@ -61,6 +61,9 @@ public:
     static juce::Rectangle<int> deskBounds();
     static juce::Rectangle<int> withReportBounds();
 
+    /** The audio settings: output device, rate and buffer size; no input, no MIDI. */
+    static std::unique_ptr<juce::Component> createAudioSettings (juce::AudioDeviceManager&);
+
     /** The song file types the command reads. */
     static const juce::StringArray& songExtensions();
 
@@ -84,6 +87,7 @@ private:
     juce::PropertiesFile* settings;
 
     DeskLook look;
+    juce::TimeSliceThread readAhead { "song read-ahead" };
     Player player;
     juce::AudioSourcePlayer sourcePlayer;
     LoudnessMatch match;

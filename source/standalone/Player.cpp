@@ -86,8 +86,13 @@ private:
     juce::MidiBuffer midi;
 };
 
-Player::Player (OndrelProcessor& p)
+Player::Player (OndrelProcessor& p) : Player (p, ReadAhead {})
+{
+}
+
+Player::Player (OndrelProcessor& p, ReadAhead ahead)
     : processor (p),
+      readAhead (ahead),
       song (std::make_unique<SongStage> (*this)),
       resampler (song.get(), false, 2)
 {
@@ -97,6 +102,14 @@ Player::~Player() = default;
 
 void Player::load (std::unique_ptr<juce::AudioFormatReader> reader)
 {
+    if (reader != nullptr && readAhead.thread != nullptr)
+    {
+        const auto samples = static_cast<int> (reader->sampleRate * readAheadSeconds);
+        auto buffered = std::make_unique<juce::BufferingAudioReader> (reader.release(), *readAhead.thread, samples);
+        buffered->setReadTimeout (readAhead.timeoutMs);
+        reader = std::move (buffered);
+    }
+
     const juce::ScopedLock lock (chainLock);
     playing.store (false);
     pendingSeek.store (-1);

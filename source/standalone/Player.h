@@ -18,7 +18,18 @@ class OndrelProcessor;
 class Player : public juce::AudioSource
 {
 public:
+    /** Reading ahead of the audio thread: a thread that decodes the song in advance,
+        and how long a block waits for data that is not there yet (then it plays
+        silence; -1 waits as long as it takes).
+    */
+    struct ReadAhead
+    {
+        juce::TimeSliceThread* thread = nullptr; // none: the audio thread reads the file itself
+        int timeoutMs = 20;
+    };
+
     explicit Player (OndrelProcessor&);
+    Player (OndrelProcessor&, ReadAhead);
     ~Player() override;
 
     /** Takes the song's reader, stops and rewinds. Null unloads. */
@@ -48,6 +59,8 @@ public:
     /** Largest block handed to the processor; longer requests are split. */
     static constexpr int maxProcessorBlock = 2048;
 
+    static constexpr double readAheadSeconds = 2.0;
+
 private:
     class SongStage;
 
@@ -55,6 +68,7 @@ private:
     void updateRatio();
 
     OndrelProcessor& processor;
+    ReadAhead readAhead;
     juce::CriticalSection chainLock; // held by the audio thread while it plays, briefly by load()
     std::unique_ptr<SongStage> song;
     juce::ResamplingAudioSource resampler;

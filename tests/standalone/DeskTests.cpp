@@ -151,7 +151,8 @@ public:
 /** A player on a song file, with its own processor. */
 struct Desk
 {
-    explicit Desk (const juce::File& file, bool powerOn = true, float dryGainDb = 0.0f)
+    explicit Desk (const juce::File& file, bool powerOn = true, float dryGainDb = 0.0f, Player::ReadAhead readAhead = {})
+        : player (processor, readAhead)
     {
         *processor.powerParam = powerOn;
         player.setDryGainDb (dryGainDb);
@@ -160,7 +161,7 @@ struct Desk
     }
 
     OndrelProcessor processor;
-    Player player { processor };
+    Player player;
 };
 
 /** True when `played` from `from` on equals the song from `songStart` on, for `length` samples. */
@@ -289,11 +290,21 @@ TEST_F (DeskTest, TransportPlaysPausesSeeksLoopsAndStopsAtTheEnd)
 
 TEST_F (DeskTest, PlaysTheProcessorsOwnBitsAtTheSongsRate)
 {
-    // blocks longer than the player's largest processor block are split in the same way
-    for (const auto block : { 512, 3000 })
+    juce::TimeSliceThread readAheadThread ("read-ahead");
+    readAheadThread.startThread();
+
+    // blocks longer than the player's largest processor block are split in the same way;
+    // the app's read-ahead thread (told to wait for its data here) changes nothing
+    struct Case
+    {
+        int block;
+        Player::ReadAhead readAhead;
+    };
+
+    for (const auto& [block, readAhead] : { Case { 512, {} }, Case { 3000, {} }, Case { 512, { &readAheadThread, -1 } } })
     {
         SCOPED_TRACE (block);
-        Desk desk (songFile);
+        Desk desk (songFile, true, 0.0f, readAhead);
         ManualDevice device (desk.player, songRate, block);
         desk.player.play();
         const auto played = device.record (song.getNumSamples());
@@ -415,6 +426,36 @@ TEST_F (DeskTest, DroppedSongOpensAndABadOneIsRefusedWithAMessage)
     EXPECT_FALSE (view.openSong (notASong));
     EXPECT_TRUE (view.getStatus().contains ("broken.flac")) << view.getStatus();
     EXPECT_EQ (view.getSong(), songFile) << "the open song stays";
+}
+
+/** Every label's and button's text in the component and its children. */
+juce::StringArray textsIn (juce::Component& c)
+{
+    juce::StringArray texts;
+
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+        texts.add (label->getText());
+
+    if (auto* button = dynamic_cast<juce::Button*> (&c))
+        texts.add (button->getButtonText());
+
+    for (auto* child : c.getChildren())
+        texts.addArray (textsIn (*child));
+
+    return texts;
+}
+
+TEST_F (DeskTest, AudioSettingsHaveNoMidiSection)
+{
+    juce::AudioDeviceManager devices;
+    const auto settings = DeskView::createAudioSettings (devices);
+    EXPECT_FALSE (textsIn (*settings).joinIntoString ("|").containsIgnoreCase ("MIDI"))
+        << textsIn (*settings).joinIntoString ("|");
+
+    // the framework's default wrapper's settings, to show that the search finds the section
+    juce::AudioDeviceSelectorComponent withMidi (devices, 0, 2, 0, 2, true, false, true, false);
+    withMidi.setSize (520, 400);
+    EXPECT_TRUE (textsIn (withMidi).joinIntoString ("|").containsIgnoreCase ("MIDI"));
 }
 
 } // namespace
