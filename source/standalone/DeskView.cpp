@@ -70,14 +70,7 @@ DeskView::DeskView (OndrelProcessor& p, juce::AudioDeviceManager& devices, juce:
     editor = std::make_unique<OndrelEditor> (processor);
     addAndMakeVisible (*editor);
 
-    playButton.onClick = [this] {
-        if (player.isPlaying())
-            player.pause();
-        else
-            player.play();
-
-        updateTransport();
-    };
+    playButton.onClick = [this] { togglePlay(); };
     addAndMakeVisible (playButton);
 
     positionSlider.setSliderStyle (juce::Slider::LinearBar);
@@ -126,6 +119,16 @@ DeskView::DeskView (OndrelProcessor& p, juce::AudioDeviceManager& devices, juce:
     sourcePlayer.setSource (&player);
     deviceManager.addAudioCallback (&sourcePlayer);
 
+    // the keyboard stays with the desk, so that space always plays and pauses
+    for (auto* control : std::initializer_list<juce::Component*> { &openButton, &playButton, &positionSlider, &loopButton,
+                                                                   &matchButton, &settingsButton, &aboutButton, &saveButton,
+                                                                   &cancelButton })
+    {
+        control->setWantsKeyboardFocus (false);
+        control->setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    setWantsKeyboardFocus (true);
     setSize (deskBounds().getWidth(), deskBounds().getHeight());
     updateTransport();
     updateDryGain();
@@ -209,8 +212,48 @@ bool DeskView::isInterestedInFileDrag (const juce::StringArray& files)
     return false;
 }
 
+void DeskView::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dropHover = true;
+    repaint();
+}
+
+void DeskView::fileDragExit (const juce::StringArray&)
+{
+    dropHover = false;
+    repaint();
+}
+
+bool DeskView::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::spaceKey)
+        return false;
+
+    togglePlay();
+    return true;
+}
+
+void DeskView::togglePlay()
+{
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+    {
+        showStatus (utf8 (u8"No audio output: choose a device in “Audio settings…”"), true);
+        return;
+    }
+
+    if (player.isPlaying())
+        player.pause();
+    else
+        player.play();
+
+    updateTransport();
+}
+
 void DeskView::filesDropped (const juce::StringArray& files, int, int)
 {
+    dropHover = false;
+    repaint();
+
     for (const auto& f : files)
         for (const auto& extension : songExtensions())
             if (f.endsWithIgnoreCase (extension))
@@ -235,6 +278,15 @@ void DeskView::paint (juce::Graphics& g)
         g.drawText ("LAST MASTER  " + exporter.getTarget().getFileName(),
                     report.getBounds().withY (margin).withHeight (reportTop - margin - 4), juce::Justification::centredLeft, true);
         paintSummary (g);
+    }
+}
+
+void DeskView::paintOverChildren (juce::Graphics& g)
+{
+    if (dropHover)
+    {
+        g.setColour (DeskLook::accent);
+        g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (3.0f), 6.0f, 3.0f);
     }
 }
 

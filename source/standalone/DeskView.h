@@ -42,8 +42,14 @@ public:
 
     bool isInterestedInFileDrag (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray&, int x, int y) override;
+    void fileDragEnter (const juce::StringArray&, int x, int y) override;
+    void fileDragExit (const juce::StringArray&) override;
+
+    /** Space plays and pauses. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     // Layout: the panel keeps its own size; everything else is placed around it.
@@ -69,6 +75,7 @@ public:
 
 private:
     void timerCallback() override;
+    void togglePlay();
     void paintSummary (juce::Graphics&);
     void updateTransport();
     void updateMeasurement();

@@ -17,6 +17,7 @@ MainWindow::MainWindow (OndrelProcessor& processor, juce::AudioDeviceManager& de
     desk.onSongChanged = [this] { setName (desk.getSong().getFileName() + " - " + JucePlugin_Name); };
     restorePosition();
     setVisible (true);
+    desk.grabKeyboardFocus();
 }
 
 MainWindow::~MainWindow()
