@@ -45,8 +45,9 @@ DeskView::DeskView (OndrelProcessor& p, juce::AudioDeviceManager& devices, juce:
     : processor (p),
       deviceManager (devices),
       settings (s),
-      player (p)
+      player (p, { &readAhead })
 {
+    readAhead.startThread();
     setLookAndFeel (&look);
 
     openButton.setButtonText (utf8 (u8"Open song…"));
