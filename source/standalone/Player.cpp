@@ -32,6 +32,7 @@ public:
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::AudioBuffer<float> scratch { 2, maxProcessorBlock };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> gain { 1.0f };
 
 private:
     /** Fills the block from the song's position on, wrapping when looping, with
@@ -39,6 +40,13 @@ private:
     */
     void readSong (juce::AudioBuffer<float>& block)
     {
+        // the song has ended earlier in this device block: the rest is the processor's tail
+        if (! player.playing.load())
+        {
+            block.clear();
+            return;
+        }
+
         const auto length = player.length.load();
         auto position = player.position.load();
         auto filled = 0;
@@ -78,10 +86,6 @@ private:
         gain.applyGain (block, block.getNumSamples());
     }
 
-public:
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> gain { 1.0f };
-
-private:
     Player& player;
     juce::MidiBuffer midi;
 };

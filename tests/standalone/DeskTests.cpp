@@ -286,6 +286,15 @@ TEST_F (DeskTest, TransportPlaysPausesSeeksLoopsAndStopsAtTheEnd)
     EXPECT_EQ (desk.player.getPosition(), 0);
     EXPECT_TRUE (samePassage (played, latency, song, length - 1000, 1000 - latency));
     EXPECT_EQ (device.next().getMagnitude (0, 512), 0.0f);
+
+    // the same in a device block longer than one processor block: after the end, no restart
+    ManualDevice bigBlocks (desk.player, songRate, 3 * Player::maxProcessorBlock);
+    desk.player.seek (length - 1000);
+    desk.player.play();
+    played = bigBlocks.record (3 * Player::maxProcessorBlock);
+    EXPECT_FALSE (desk.player.isPlaying());
+    EXPECT_EQ (desk.player.getPosition(), 0);
+    EXPECT_EQ (played.getMagnitude (1000 + latency, played.getNumSamples() - 1000 - latency), 0.0f);
 }
 
 TEST_F (DeskTest, PlaysTheProcessorsOwnBitsAtTheSongsRate)
