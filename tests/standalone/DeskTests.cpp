@@ -86,7 +86,7 @@ public:
         sourcePlayer.setSource (nullptr);
     }
 
-    /** One callback; the block lands in `buffer`. */
+    /** One callback; what the device got. */
     const juce::AudioBuffer<float>& next()
     {
         buffer.clear();
@@ -143,8 +143,6 @@ private:
     Device device;
     juce::AudioSourcePlayer sourcePlayer;
     int blockSize;
-
-public:
     juce::AudioBuffer<float> buffer;
 };
 
