@@ -1,6 +1,9 @@
-// The built standalone app run as a user runs it, on a machine without audio devices:
-// it must start, show the front panel and quit when its window is closed.
+// The built standalone app (the mastering desk) run as a user runs it, on a machine
+// without audio devices: it starts and shows the front panel, opens a song given on
+// its command line, saves the master, shows the report, and quits when its window is
+// closed.
 
+#include "DeskView.h"
 #include "OndrelProcessor.h"
 #include "editor/OndrelEditor.h"
 
@@ -32,7 +35,7 @@ const juce::String appName = "Zelvarin Ondrel 4.1";
 class App
 {
 public:
-    explicit App (const juce::File& home)
+    explicit App (const juce::File& home, const juce::StringArray& arguments = {})
     {
         const auto alsaConfig = home.getChildFile ("asound.conf");
         alsaConfig.replaceWithText ({});
@@ -56,15 +59,25 @@ public:
 
         env.push_back (nullptr);
 
-        std::string program (ONDREL_STANDALONE_PATH);
-        char* argv[] = { program.data(), nullptr };
+        std::vector<std::string> args { ONDREL_STANDALONE_PATH };
+
+        for (const auto& a : arguments)
+            args.push_back (a.toStdString());
+
+        std::vector<char*> argv;
+
+        for (auto& a : args)
+            argv.push_back (a.data());
+
+        argv.push_back (nullptr);
+        const auto& program = args.front();
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 
-        if (posix_spawn (&pid, program.c_str(), &actions, nullptr, argv, env.data()) != 0)
+        if (posix_spawn (&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
             pid = -1;
 
         posix_spawn_file_actions_destroy (&actions);
@@ -118,8 +131,8 @@ private:
     juce::File log;
 };
 
-/** The app's top-level window, once it is mapped. */
-Window findAppWindow (Display* display)
+/** The app's top-level window, once it is mapped; its title goes to `titleOut`. */
+Window findAppWindow (Display* display, juce::String* titleOut = nullptr)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
@@ -137,9 +150,14 @@ Window findAppWindow (Display* display)
         {
             const auto title = juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), static_cast<int> (name.nitems));
 
-            if (title == appName && XGetWindowAttributes (display, children[i], &attributes) != 0
+            if (title.endsWith (appName) && XGetWindowAttributes (display, children[i], &attributes) != 0
                 && attributes.map_state == IsViewable)
+            {
                 found = children[i];
+
+                if (titleOut != nullptr)
+                    *titleOut = title;
+            }
 
             XFree (name.value);
         }
@@ -206,68 +224,200 @@ double differingShare (const juce::Image& picture, int x, int y, const juce::Ima
     return differing / static_cast<double> (reference.getWidth() * reference.getHeight());
 }
 
+/** An X display of the test's own, with the atoms a window manager would have made. */
+struct TestDisplay
+{
+    TestDisplay()
+    {
+        display = XOpenDisplay (nullptr);
+
+        // A desktop's window manager has made these atoms long before any app starts; the
+        // framework only looks them up, so on a bare X server they must exist first.
+        if (display != nullptr)
+        {
+            XInternAtom (display, "WM_PROTOCOLS", False);
+            XInternAtom (display, "WM_DELETE_WINDOW", False);
+            XSync (display, False);
+        }
+    }
+
+    ~TestDisplay()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    /** Waits until the app's window is mapped and `ready` holds for it (title, attributes). */
+    template <typename Ready>
+    Window waitForWindow (App& app, Ready ready, std::chrono::seconds limit = std::chrono::seconds (60))
+    {
+        const auto deadline = Clock::now() + limit;
+
+        while (app.isRunning() && Clock::now() < deadline)
+        {
+            juce::String title;
+            XWindowAttributes attributes;
+
+            if (const auto window = findAppWindow (display, &title);
+                window != 0 && XGetWindowAttributes (display, window, &attributes) != 0 && ready (title, attributes))
+                return window;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        return 0;
+    }
+
+    Display* display = nullptr;
+};
+
+struct Home
+{
+    juce::File dir = juce::File::createTempFile ("ondrel-standalone");
+    Home() { dir.createDirectory(); }
+    ~Home() { dir.deleteRecursively(); }
+};
+
+/** Keeps a copy of the screenshot where the environment variable says, for the docs. */
+void keepScreenshot (const juce::File& shot, const char* variable)
+{
+    if (const auto* keep = std::getenv (variable))
+        shot.copyFileTo (juce::File (keep));
+}
+
+/** A 6 s stereo song with a quiet and a loud half, written as 24-bit WAV. */
+juce::File writeSong (const juce::File& file)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> song (2, static_cast<int> (6 * rate));
+    juce::Random random (7);
+
+    for (auto i = 0; i < song.getNumSamples(); ++i)
+        for (auto ch = 0; ch < 2; ++ch)
+            song.setSample (ch, i, (i < song.getNumSamples() / 2 ? 0.02f : 0.25f) * (random.nextFloat() - 0.5f));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
+    writer->writeFromAudioSampleBuffer (song, 0, song.getNumSamples());
+    return file;
+}
+
+void closeAndExpectCleanExit (Display* display, Window window, App& app)
+{
+    closeWindow (display, window);
+    ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15))) << "the app did not quit on close";
+    EXPECT_TRUE (WIFEXITED (app.getStatus())) << app.getLog();
+    EXPECT_EQ (WEXITSTATUS (app.getStatus()), 0) << app.getLog();
+}
+
 } // namespace
 
 TEST (Standalone, StartsWithoutAudioDevicesShowsThePanelAndQuitsWhenClosed)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const auto home = juce::File::createTempFile ("ondrel-standalone");
-    ASSERT_TRUE (home.createDirectory());
-    const juce::ScopeGuard removeHome { [&] { home.deleteRecursively(); } };
+    Home home;
+    TestDisplay screen;
+    ASSERT_NE (screen.display, nullptr) << "no X display (run under xvfb-run)";
 
-    Display* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr) << "no X display (run under xvfb-run)";
-    const juce::ScopeGuard closeDisplay { [&] { XCloseDisplay (display); } };
-
-    // A desktop's window manager has made these atoms long before any app starts; the
-    // framework only looks them up, so on a bare X server they must exist first.
-    XInternAtom (display, "WM_PROTOCOLS", False);
-    XInternAtom (display, "WM_DELETE_WINDOW", False);
-    XSync (display, False);
-
-    App app (home);
+    App app (home.dir);
     ASSERT_TRUE (app.started());
 
-    Window window = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds (30);
-
-    while (window == 0 && app.isRunning() && Clock::now() < deadline)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        window = findAppWindow (display);
-    }
-
+    const auto window = screen.waitForWindow (app, [] (const juce::String& title, const XWindowAttributes&) {
+        return title == appName;
+    });
     ASSERT_NE (window, 0u) << "no window appeared; the app said:\n"
                            << app.getLog();
 
-    // The panel fills the bottom of the window inside its one-pixel frame, below the
-    // title bar and the notice about the muted input.
+    XWindowAttributes attributes;
+    ASSERT_NE (XGetWindowAttributes (screen.display, window, &attributes), 0);
+    EXPECT_EQ (attributes.width, DeskView::deskBounds().getWidth());
+    EXPECT_EQ (attributes.height, DeskView::deskBounds().getHeight());
+
+    // the panel as the editor paints itself, where the desk puts it
     const auto panel = panelPaintedHere();
     ASSERT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 714, 360));
-
-    XWindowAttributes attributes;
-    ASSERT_NE (XGetWindowAttributes (display, window, &attributes), 0);
-    ASSERT_EQ (attributes.width, 714 + 2);
-    ASSERT_GT (attributes.height, 360);
-
+    const auto at = DeskView::panelBounds().getPosition();
     auto share = 1.0;
-    const auto shotFile = home.getChildFile ("standalone.png");
+    const auto shotFile = home.dir.getChildFile ("standalone.png");
 
     for (auto attempt = 0; attempt < 50 && share > 0.01; ++attempt)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         const auto shot = screenshot (window, shotFile);
         ASSERT_TRUE (shot.isValid()) << "ImageMagick's import took no screenshot";
-        share = differingShare (shot, 1, shot.getHeight() - 1 - 360, panel);
+        share = differingShare (shot, at.x, at.y, panel);
     }
 
-    if (const auto* keep = std::getenv ("ONDREL_STANDALONE_SCREENSHOT"))
-        shotFile.copyFileTo (juce::File (keep));
-
+    keepScreenshot (shotFile, "ONDREL_STANDALONE_SCREENSHOT");
     EXPECT_LT (share, 0.01) << "the window does not show the panel";
 
-    closeWindow (display, window);
-    ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15))) << "the app did not quit on close";
-    EXPECT_TRUE (WIFEXITED (app.getStatus())) << app.getLog();
-    EXPECT_EQ (WEXITSTATUS (app.getStatus()), 0) << app.getLog();
+    closeAndExpectCleanExit (screen.display, window, app);
+}
+
+TEST (Standalone, OpensASongFromTheCommandLineSavesItsMasterShowsTheReportAndQuits)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Home home;
+    TestDisplay screen;
+    ASSERT_NE (screen.display, nullptr) << "no X display (run under xvfb-run)";
+
+    const auto folder = home.dir.getChildFile ("songs");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto song = writeSong (folder.getChildFile ("first take.wav"));
+    const auto master = folder.getChildFile ("first take master.wav");
+
+    App app (home.dir, { song.getFullPathName(), "--save-master", master.getFullPathName() });
+    ASSERT_TRUE (app.started());
+
+    // the song's name in the title, then the window widens for the report once the master is saved
+    const auto window = screen.waitForWindow (app, [] (const juce::String& title, const XWindowAttributes& a) {
+        return title == "first take.wav - " + appName && a.width == DeskView::withReportBounds().getWidth();
+    });
+    ASSERT_NE (window, 0u) << "no report appeared; the app said:\n"
+                           << app.getLog();
+
+    ASSERT_TRUE (master.existsAsFile());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 2)
+        << "only the song and its master";
+
+#ifdef ONDREL_RENDER_PATH
+    const auto fromCommand = home.dir.getChildFile ("command.wav");
+    const auto command = juce::String ("\"") + ONDREL_RENDER_PATH + "\" --quiet \"" + song.getFullPathName() + "\" \""
+                       + fromCommand.getFullPathName() + "\" > /dev/null";
+    ASSERT_EQ (std::system (command.toRawUTF8()), 0);
+    juce::MemoryBlock a, b;
+    master.loadFileAsData (a);
+    fromCommand.loadFileAsData (b);
+    EXPECT_TRUE (a == b) << "the saved master differs from ondrel-render's output";
+#endif
+
+    const auto shotFile = home.dir.getChildFile ("report.png");
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_TRUE (screenshot (window, shotFile).isValid());
+    keepScreenshot (shotFile, "ONDREL_STANDALONE_REPORT_SCREENSHOT");
+
+    closeAndExpectCleanExit (screen.display, window, app);
+
+    // the folder is remembered, and the window's position; nothing else
+    const auto settings = juce::XmlDocument::parse (home.dir.getChildFile (".config/Halcyra Ondrel/desk.settings"));
+    ASSERT_NE (settings, nullptr);
+    juce::StringArray keys;
+
+    for (auto* value : settings->getChildIterator())
+        keys.add (value->getStringAttribute ("name"));
+
+    keys.sort (false);
+    EXPECT_EQ (keys.joinIntoString (","), "lastFolder,windowPosition");
+}
+
+TEST (Standalone, SaveMasterWithoutASongIsRefused)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Home home;
+    App app (home.dir, { "--save-master", home.dir.getChildFile ("x.wav").getFullPathName() });
+    ASSERT_TRUE (app.started());
+    ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15)));
+    EXPECT_EQ (WEXITSTATUS (app.getStatus()), 2);
+    EXPECT_TRUE (app.getLog().contains ("--save-master needs a song")) << app.getLog();
+    EXPECT_FALSE (home.dir.getChildFile ("x.wav").exists());
 }

@@ -1,0 +1,36 @@
+# The standalone app is our own application (the mastering desk) around the panel,
+# in place of the framework's default wrapper. Its parts live in a library that the
+# app and its tests share; saving masters uses ondrel-render's code.
+
+if(NOT TARGET ondrel_render_core)
+    # without the tools, only the renderer's library is built, for the app
+    add_subdirectory(tools/render "${CMAKE_BINARY_DIR}/tools/render" EXCLUDE_FROM_ALL)
+endif()
+
+add_library(ondrel_desk STATIC
+    source/standalone/BackgroundJob.h
+    source/standalone/DeskLook.cpp
+    source/standalone/DeskLook.h
+    source/standalone/DeskView.cpp
+    source/standalone/DeskView.h
+    source/standalone/ExportJob.cpp
+    source/standalone/ExportJob.h
+    source/standalone/LoudnessMatch.cpp
+    source/standalone/LoudnessMatch.h
+    source/standalone/MainWindow.cpp
+    source/standalone/MainWindow.h
+    source/standalone/Player.cpp
+    source/standalone/Player.h
+    source/standalone/RenderBridge.cpp
+    source/standalone/RenderBridge.h
+    source/standalone/ReportView.cpp
+    source/standalone/ReportView.h)
+ondrel_use_shared_code(ondrel_desk)
+target_include_directories(ondrel_desk PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone")
+target_link_libraries(ondrel_desk PRIVATE ondrel_render_core OndrelData)
+
+target_compile_definitions(Ondrel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_sources(Ondrel_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/DeskApplication.cpp")
+set_source_files_properties(source/standalone/DeskApplication.cpp PROPERTIES COMPILE_OPTIONS "${ONDREL_WARNING_FLAGS}")
+target_include_directories(Ondrel_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone")
+target_link_libraries(Ondrel_Standalone PRIVATE ondrel_desk ondrel_render_core)

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "DeskLook.h"
+#include "ExportJob.h"
+#include "LoudnessMatch.h"
+#include "Player.h"
+#include "ReportView.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+class OndrelProcessor;
+class OndrelEditor;
+
+/** The main window's content: the song and its figures above the front panel,
+    the transport and the loudness-matched A/B below it, "Save master…", and the
+    report of the last saved master beside it all.
+*/
+class DeskView : public juce::Component,
+                 public juce::FileDragAndDropTarget,
+                 private juce::Timer
+{
+public:
+    DeskView (OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
+    ~DeskView() override;
+
+    /** Opens a song; false (and the reason shown in the window) when it cannot be played. */
+    bool openSong (const juce::File&);
+
+    /** Starts saving the master of the open song to `target`. */
+    void saveMaster (const juce::File& target);
+
+    /** Called when another song has been opened. */
+    std::function<void()> onSongChanged;
+
+    /** Called once a master has been saved (after the report is shown), or its save failed. */
+    std::function<void (bool saved)> onSaveFinished;
+
+    Player& getPlayer() noexcept { return player; }
+    const juce::File& getSong() const noexcept { return song; }
+    juce::String getStatus() const { return status.getText(); }
+    const ReportView& getReportView() const noexcept { return report; }
+
+    bool isInterestedInFileDrag (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray&, int x, int y) override;
+    void fileDragEnter (const juce::StringArray&, int x, int y) override;
+    void fileDragExit (const juce::StringArray&) override;
+
+    /** Space plays and pauses. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    // Layout: the panel keeps its own size; everything else is placed around it.
+    static constexpr int margin = 16;
+    static constexpr int headerHeight = 72;
+    static constexpr int rowHeight = 30;
+    static constexpr int rowGap = 10;
+    static constexpr int panelWidth = 714, panelHeight = 360;
+    static constexpr int reportTop = margin + 24;
+
+    /** Where the front panel sits in the view. */
+    static juce::Rectangle<int> panelBounds() { return { margin, margin + headerHeight, panelWidth, panelHeight }; }
+
+    /** The view's size without and with a report. */
+    static juce::Rectangle<int> deskBounds();
+    static juce::Rectangle<int> withReportBounds();
+
+    /** The audio settings: output device, rate and buffer size; no input, no MIDI. */
+    static std::unique_ptr<juce::Component> createAudioSettings (juce::AudioDeviceManager&);
+
+    /** The song file types the command reads. */
+    static const juce::StringArray& songExtensions();
+
+private:
+    void timerCallback() override;
+    void togglePlay();
+    void paintSummary (juce::Graphics&);
+    void updateTransport();
+    void updateMeasurement();
+    void updateExport();
+    void showStatus (const juce::String&, bool isError);
+    void updateDryGain();
+    void chooseSong();
+    void chooseMaster();
+    void showAudioSettings();
+    void showAbout();
+    juce::File lastFolder() const;
+    void rememberFolder (const juce::File&);
+
+    OndrelProcessor& processor;
+    juce::AudioDeviceManager& deviceManager;
+    juce::PropertiesFile* settings;
+
+    DeskLook look;
+    juce::TimeSliceThread readAhead { "song read-ahead" };
+    Player player;
+    juce::AudioSourcePlayer sourcePlayer;
+    LoudnessMatch match;
+    ExportJob exporter;
+    juce::File song;
+
+    juce::TextButton openButton { "Open song..." };
+    juce::Label title, facts, status;
+    double measureProgress = 0.0;
+    juce::ProgressBar measureBar { measureProgress };
+    std::unique_ptr<OndrelEditor> editor;
+
+    juce::TextButton playButton { "Play" };
+    juce::Slider positionSlider;
+    juce::Label timeLabel;
+    juce::ToggleButton loopButton { "Loop" };
+    juce::ToggleButton matchButton { "Match loudness" };
+    juce::Label matchLabel;
+    juce::TextButton settingsButton { "Audio settings..." };
+    juce::TextButton aboutButton { "About" };
+
+    juce::TextButton saveButton { "Save master..." };
+    double exportProgress = 0.0;
+    juce::ProgressBar exportBar { exportProgress };
+    juce::TextButton cancelButton { "Cancel" };
+
+    ReportView report;
+    std::unique_ptr<juce::FileChooser> chooser;
+    BackgroundJob::State shownMatchState = BackgroundJob::State::idle, shownExportState = BackgroundJob::State::idle;
+    bool dropHover = false;
+
+    JUCE_DECLARE_NON_COPYABLE (DeskView)
+};

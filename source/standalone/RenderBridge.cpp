@@ -1,0 +1,92 @@
+#include "RenderBridge.h"
+
+#include "AudioInput.h"
+#include "LoudnessPlot.h"
+#include "NullAudioWriter.h"
+#include "RenderFile.h"
+#include "Report.h"
+
+namespace ondrel::desk
+{
+
+namespace
+{
+    Loudness fromSummary (const render::LoudnessSummary& s)
+    {
+        return { s.integratedLufs, s.loudnessRangeLu, s.truePeakDbtp };
+    }
+
+    render::RenderOptions optionsFor (const Progress& progress, const std::atomic<bool>& cancelled)
+    {
+        render::RenderOptions options; // the command's defaults: power on, 512-sample blocks
+        options.progress = progress;
+        options.cancellation = render::CancellationToken (cancelled);
+        return options;
+    }
+
+    juce::String whyNot (const render::RenderOutcome& outcome)
+    {
+        return outcome == render::RenderOutcome::Kind::cancelled ? juce::String ("cancelled") : outcome.message;
+    }
+} // namespace
+
+OpenedSong openSong (const juce::File& file)
+{
+    auto opened = render::openInput (file, file.getFileName());
+    return { std::move (opened.reader), opened.error, opened.damage };
+}
+
+Measurement measure (const juce::File& song, const Progress& progress, const std::atomic<bool>& cancelled)
+{
+    auto opened = render::openInput (song, song.getFileName());
+
+    if (opened.error.isNotEmpty())
+        return { opened.error, {}, {} };
+
+    auto& source = opened.source; // only the frames the file really holds
+    render::NullAudioWriter writer (source.sampleRate, source.numChannels);
+    render::RenderResult result;
+
+    if (const auto outcome = render::render (source, writer, optionsFor (progress, cancelled), result); ! outcome.isRendered())
+        return { whyNot (outcome), {}, {} };
+
+    return { {}, fromSummary (result.input), fromSummary (result.output) };
+}
+
+SavedMaster saveMaster (const juce::File& song, const juce::File& target, const Progress& progress,
+                        const std::atomic<bool>& cancelled)
+{
+    // renderFile keeps the loudness history only for a plot file; that file goes to a
+    // private temporary folder and is removed, the window draws its own copy.
+    const auto plotFolder = juce::File::createTempFile ("ondrel-plot");
+    const juce::ScopeGuard removePlotFolder { [&] { plotFolder.deleteRecursively(); } };
+
+    if (! plotFolder.createDirectory())
+        return { "cannot create a temporary folder for the plot", {}, {}, {}, {} };
+
+    render::FileTask task;
+    task.input = song;
+    task.inputName = song.getFileName();
+    task.output = target;
+    task.outputName = target.getFileName();
+    task.plot = plotFolder.getChildFile ("plot.png");
+    task.plotName = "plot";
+    task.force = true; // the save dialog has asked about replacing
+
+    render::RenderResult result;
+
+    if (const auto outcome = render::renderFile (task, optionsFor (progress, cancelled), result); ! outcome.isRendered())
+        return { whyNot (outcome), {}, {}, {}, {} };
+
+    const auto report = render::formatTextReport (result, { song.getFileName(), target.getFileName(), {} },
+                                                  render::defaultStreamingServices());
+    const auto plot = render::drawLoudnessPlot (result, song.getFileName() + "  ->  " + target.getFileName());
+    return { {}, report, plot, fromSummary (result.input), fromSummary (result.output) };
+}
+
+juce::String formatDecibels (double value, bool withSign)
+{
+    return render::formatDecibels (value, withSign);
+}
+
+} // namespace ondrel::desk

@@ -1,0 +1,468 @@
+// The desk's parts in this process: the player driven by a manual audio callback,
+// the loudness match, and saving masters against the ondrel-render command.
+
+#include "DeskView.h"
+#include "ExportJob.h"
+#include "LoudnessMatch.h"
+#include "OndrelProcessor.h"
+#include "Player.h"
+
+#include <gtest/gtest.h>
+
+#include <ebur128.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+extern char** environ;
+
+namespace
+{
+
+constexpr double songRate = 44100.0;
+
+/** A temporary folder, removed with everything in it. */
+struct Folder
+{
+    juce::File dir = juce::File::createTempFile ("ondrel-desk");
+    Folder() { dir.createDirectory(); }
+    ~Folder() { dir.deleteRecursively(); }
+};
+
+/** A song with quiet and loud passages (noise and a tone), on the 24-bit grid. */
+juce::AudioBuffer<float> makeSong (double seconds)
+{
+    const auto length = static_cast<int> (seconds * songRate);
+    juce::AudioBuffer<float> song (2, length);
+    juce::Random random (20);
+
+    for (auto i = 0; i < length; ++i)
+    {
+        const auto t = i / songRate;
+        const auto level = std::fmod (t, 4.0) < 2.0 ? 0.03f : 0.3f;
+        const auto tone = 0.5f * std::sin (static_cast<float> (juce::MathConstants<double>::twoPi * 220.0 * t));
+
+        for (auto ch = 0; ch < 2; ++ch)
+            song.setSample (ch, i, level * (tone + random.nextFloat() - 0.5f));
+    }
+
+    for (auto ch = 0; ch < 2; ++ch)
+        for (auto i = 0; i < length; ++i)
+            song.setSample (ch, i, std::round (song.getSample (ch, i) * 8388608.0f) / 8388608.0f);
+
+    return song;
+}
+
+juce::File writeSong (const juce::File& file, const juce::AudioBuffer<float>& song)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), songRate, 2, 24, {}, 0));
+    writer->writeFromAudioSampleBuffer (song, 0, song.getNumSamples());
+    return file;
+}
+
+/** The desk's audio path as a device drives it: AudioSourcePlayer's callback, called by hand. */
+class ManualDevice
+{
+public:
+    ManualDevice (Player& player, double rate, int block) : blockSize (block),
+                                                            buffer (2, block)
+    {
+        sourcePlayer.setSource (&player);
+        device.rate = rate;
+        device.block = block;
+        sourcePlayer.audioDeviceAboutToStart (&device);
+    }
+
+    ~ManualDevice()
+    {
+        sourcePlayer.audioDeviceStopped();
+        sourcePlayer.setSource (nullptr);
+    }
+
+    /** One callback; what the device got. */
+    const juce::AudioBuffer<float>& next()
+    {
+        buffer.clear();
+        sourcePlayer.audioDeviceIOCallbackWithContext (nullptr, 0, buffer.getArrayOfWritePointers(), 2, blockSize, {});
+        return buffer;
+    }
+
+    /** Plays `numSamples` and returns what the device got. */
+    juce::AudioBuffer<float> record (int numSamples)
+    {
+        juce::AudioBuffer<float> out (2, numSamples);
+
+        for (auto done = 0; done < numSamples; done += blockSize)
+        {
+            const auto& block = next();
+            const auto n = std::min (blockSize, numSamples - done);
+
+            for (auto ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, done, block, ch, 0, n);
+        }
+
+        return out;
+    }
+
+private:
+    /** Only what AudioSourcePlayer asks of a device: its rate and block size. */
+    struct Device : juce::AudioIODevice
+    {
+        Device() : juce::AudioIODevice ("manual", "test") {}
+        juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+        juce::StringArray getInputChannelNames() override { return {}; }
+        juce::Array<double> getAvailableSampleRates() override { return { rate }; }
+        juce::Array<int> getAvailableBufferSizes() override { return { block }; }
+        int getDefaultBufferSize() override { return block; }
+        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+        void close() override {}
+        bool isOpen() override { return true; }
+        void start (juce::AudioIODeviceCallback*) override {}
+        void stop() override {}
+        bool isPlaying() override { return true; }
+        juce::String getLastError() override { return {}; }
+        int getCurrentBufferSizeSamples() override { return block; }
+        double getCurrentSampleRate() override { return rate; }
+        int getCurrentBitDepth() override { return 24; }
+        juce::BigInteger getActiveOutputChannels() const override { return 3; }
+        juce::BigInteger getActiveInputChannels() const override { return 0; }
+        int getOutputLatencyInSamples() override { return 0; }
+        int getInputLatencyInSamples() override { return 0; }
+
+        double rate = 44100.0;
+        int block = 512;
+    };
+
+    Device device;
+    juce::AudioSourcePlayer sourcePlayer;
+    int blockSize;
+    juce::AudioBuffer<float> buffer;
+};
+
+/** A player on a song file, with its own processor. */
+struct Desk
+{
+    explicit Desk (const juce::File& file, bool powerOn = true, float dryGainDb = 0.0f, Player::ReadAhead readAhead = {})
+        : player (processor, readAhead)
+    {
+        *processor.powerParam = powerOn;
+        player.setDryGainDb (dryGainDb);
+        auto opened = ondrel::desk::openSong (file);
+        player.load (std::move (opened.reader));
+    }
+
+    OndrelProcessor processor;
+    Player player;
+};
+
+/** True when `played` from `from` on equals the song from `songStart` on, for `length` samples. */
+bool samePassage (const juce::AudioBuffer<float>& played, int from, const juce::AudioBuffer<float>& song,
+                  int songStart, int length)
+{
+    for (auto ch = 0; ch < 2; ++ch)
+        for (auto i = 0; i < length; ++i)
+            if (played.getSample (ch, from + i) != song.getSample (ch, songStart + i))
+                return false;
+
+    return true;
+}
+
+double integratedLufs (const juce::AudioBuffer<float>& audio, int start)
+{
+    auto* state = ebur128_init (2, static_cast<unsigned long> (songRate), EBUR128_MODE_I);
+    std::vector<float> interleaved;
+
+    for (auto i = start; i < audio.getNumSamples(); ++i)
+        for (auto ch = 0; ch < 2; ++ch)
+            interleaved.push_back (audio.getSample (ch, i));
+
+    ebur128_add_frames_float (state, interleaved.data(), interleaved.size() / 2);
+    double lufs = 0.0;
+    ebur128_loudness_global (state, &lufs);
+    ebur128_destroy (&state);
+    return lufs;
+}
+
+template <typename Job>
+void waitFor (const Job& job)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+
+    while (job.isRunning() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+}
+
+/** Runs ondrel-render as a user runs it; its exit status. */
+int runCommand (const juce::StringArray& arguments)
+{
+    std::vector<std::string> args { ONDREL_RENDER_PATH };
+
+    for (const auto& a : arguments)
+        args.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& a : args)
+        argv.push_back (a.data());
+
+    argv.push_back (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (spawned != 0)
+        return -1;
+
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+class DeskTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+    Folder folder;
+    const juce::AudioBuffer<float> song = makeSong (9.0);
+    const juce::File songFile = writeSong (folder.dir.getChildFile ("song.wav"), song);
+};
+
+TEST_F (DeskTest, TransportPlaysPausesSeeksLoopsAndStopsAtTheEnd)
+{
+    // power off at 0 dB: the device gets the song itself, delayed by the processor's latency
+    Desk desk (songFile, false);
+    ManualDevice device (desk.player, songRate, 512);
+    const auto latency = desk.processor.getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    // paused: silence, and the song does not move
+    EXPECT_EQ (device.next().getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (desk.player.getPosition(), 0);
+
+    desk.player.play();
+    auto played = device.record (4096);
+    EXPECT_EQ (desk.player.getPosition(), 4096);
+    EXPECT_TRUE (samePassage (played, latency, song, 0, 4096 - latency));
+
+    desk.player.pause();
+    EXPECT_EQ (device.next().getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (desk.player.getPosition(), 4096);
+
+    // a seek takes effect at the next block; the delay line still holds what came before
+    desk.player.seek (200000);
+    EXPECT_EQ (desk.player.getPosition(), 200000);
+    desk.player.play();
+    played = device.record (4096);
+    EXPECT_TRUE (samePassage (played, latency, song, 200000, 4096 - latency));
+
+    // looping: over the end and on from the start without a gap
+    const auto length = song.getNumSamples();
+    desk.player.setLooping (true);
+    desk.player.seek (length - 1000);
+    played = device.record (4096);
+    EXPECT_TRUE (desk.player.isPlaying());
+    EXPECT_EQ (desk.player.getPosition(), 4096 - 1000);
+    EXPECT_TRUE (samePassage (played, latency, song, length - 1000, 1000 - latency));
+    EXPECT_TRUE (samePassage (played, 1000 + latency, song, 0, 4096 - 1000 - latency));
+
+    // without looping: the end stops playing and rewinds; then silence
+    desk.player.setLooping (false);
+    desk.player.seek (length - 1000);
+    played = device.record (2048);
+    EXPECT_FALSE (desk.player.isPlaying());
+    EXPECT_EQ (desk.player.getPosition(), 0);
+    EXPECT_TRUE (samePassage (played, latency, song, length - 1000, 1000 - latency));
+    EXPECT_EQ (device.next().getMagnitude (0, 512), 0.0f);
+
+    // the same in a device block longer than one processor block: after the end, no restart
+    ManualDevice bigBlocks (desk.player, songRate, 3 * Player::maxProcessorBlock);
+    desk.player.seek (length - 1000);
+    desk.player.play();
+    played = bigBlocks.record (3 * Player::maxProcessorBlock);
+    EXPECT_FALSE (desk.player.isPlaying());
+    EXPECT_EQ (desk.player.getPosition(), 0);
+    EXPECT_EQ (played.getMagnitude (1000 + latency, played.getNumSamples() - 1000 - latency), 0.0f);
+}
+
+TEST_F (DeskTest, PlaysTheProcessorsOwnBitsAtTheSongsRate)
+{
+    juce::TimeSliceThread readAheadThread ("read-ahead");
+    readAheadThread.startThread();
+
+    // blocks longer than the player's largest processor block are split in the same way;
+    // the app's read-ahead thread (told to wait for its data here) changes nothing
+    struct Case
+    {
+        int block;
+        Player::ReadAhead readAhead;
+    };
+
+    for (const auto& [block, readAhead] : { Case { 512, {} }, Case { 3000, {} }, Case { 512, { &readAheadThread, -1 } } })
+    {
+        SCOPED_TRACE (block);
+        Desk desk (songFile, true, 0.0f, readAhead);
+        ManualDevice device (desk.player, songRate, block);
+        desk.player.play();
+        const auto played = device.record (song.getNumSamples());
+
+        OndrelProcessor reference;
+        reference.setPlayConfigDetails (2, 2, songRate, Player::maxProcessorBlock);
+        reference.prepareToPlay (songRate, Player::maxProcessorBlock);
+        juce::AudioBuffer<float> expected (song);
+        juce::MidiBuffer midi;
+
+        for (auto start = 0; start < expected.getNumSamples(); start += block)
+            for (auto piece = start; piece < std::min (start + block, expected.getNumSamples());
+                 piece += Player::maxProcessorBlock)
+            {
+                const auto n = std::min ({ Player::maxProcessorBlock, start + block - piece, expected.getNumSamples() - piece });
+                juce::AudioBuffer<float> part (expected.getArrayOfWritePointers(), 2, piece, n);
+                reference.processBlock (part, midi);
+            }
+
+        EXPECT_TRUE (samePassage (played, 0, expected, 0, song.getNumSamples()));
+    }
+}
+
+TEST_F (DeskTest, ResamplesOnlyOnTheWayToTheDevice)
+{
+    // a 48 kHz device asks for 48000 samples a second; the song moves at its own 44.1 kHz
+    Desk desk (songFile);
+    ManualDevice device (desk.player, 48000.0, 480);
+    desk.player.play();
+    const auto played = device.record (48000);
+    EXPECT_NEAR (static_cast<double> (desk.player.getPosition()), songRate, 600.0);
+    EXPECT_EQ (desk.processor.getSampleRate(), songRate);
+    EXPECT_GT (played.getRMSLevel (0, 24000, 24000), 0.01f);
+}
+
+TEST_F (DeskTest, MatchedDrySignalIsAsLoudAsTheMaster)
+{
+    LoudnessMatch match;
+    match.start (songFile);
+    waitFor (match);
+    ASSERT_EQ (match.getState(), BackgroundJob::State::finished) << match.getMeasurement().error;
+
+    const auto& m = match.getMeasurement();
+    ASSERT_GT (std::abs (m.master.integratedLufs - m.input.integratedLufs), 3.0) << "the fixture should be levelled";
+
+    Desk desk (songFile, false, match.getGainDb());
+    ManualDevice device (desk.player, songRate, 512);
+    desk.player.play();
+    const auto played = device.record (song.getNumSamples() + desk.processor.getLatencySamples());
+    EXPECT_NEAR (integratedLufs (played, desk.processor.getLatencySamples()), m.master.integratedLufs, 0.1);
+}
+
+TEST_F (DeskTest, SavedMasterIsTheCommandsOutputBitForBit)
+{
+    for (const auto* extension : { ".wav", ".flac" })
+    {
+        SCOPED_TRACE (extension);
+        const auto fromDesk = folder.dir.getChildFile (juce::String ("desk") + extension);
+        const auto fromCommand = folder.dir.getChildFile (juce::String ("command") + extension);
+
+        ExportJob job;
+        job.start (songFile, fromDesk);
+        waitFor (job);
+        ASSERT_EQ (job.getState(), BackgroundJob::State::finished) << job.getResult().error;
+
+        ASSERT_EQ (runCommand ({ songFile.getFullPathName(), fromCommand.getFullPathName() }), 0);
+        juce::MemoryBlock a, b;
+        ASSERT_TRUE (fromDesk.loadFileAsData (a));
+        ASSERT_TRUE (fromCommand.loadFileAsData (b));
+        EXPECT_TRUE (a == b) << "the desk's master differs from ondrel-render's";
+
+        EXPECT_TRUE (job.getResult().report.contains ("integrated"));
+        EXPECT_TRUE (job.getResult().plot.isValid());
+    }
+}
+
+TEST_F (DeskTest, CancelledOrFailedSaveLeavesNothingBehind)
+{
+    const auto longSong = writeSong (folder.dir.getChildFile ("long.wav"), makeSong (120.0));
+    const auto target = folder.dir.getChildFile ("master.wav");
+    const auto before = folder.dir.findChildFiles (juce::File::findFilesAndDirectories, true).size();
+
+    ExportJob job;
+    job.start (longSong, target);
+
+    while (job.isRunning() && job.getProgress() <= 0.0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    job.stop();
+    EXPECT_EQ (job.getState(), BackgroundJob::State::cancelled);
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (folder.dir.findChildFiles (juce::File::findFilesAndDirectories, true).size(), before);
+
+    // an unreadable song: a message, and no file
+    const auto notASong = folder.dir.getChildFile ("notes.wav");
+    notASong.replaceWithText ("not audio");
+    job.start (notASong, target);
+    waitFor (job);
+    EXPECT_EQ (job.getState(), BackgroundJob::State::failed);
+    EXPECT_TRUE (job.getResult().error.isNotEmpty());
+    EXPECT_FALSE (target.exists());
+}
+
+TEST_F (DeskTest, DroppedSongOpensAndABadOneIsRefusedWithAMessage)
+{
+    OndrelProcessor processor;
+    juce::AudioDeviceManager devices; // never opened, as on a machine without audio
+    DeskView view (processor, devices, nullptr);
+
+    EXPECT_TRUE (view.isInterestedInFileDrag ({ songFile.getFullPathName() }));
+    EXPECT_FALSE (view.isInterestedInFileDrag ({ folder.dir.getChildFile ("notes.txt").getFullPathName() }));
+
+    view.filesDropped ({ songFile.getFullPathName() }, 10, 10);
+    EXPECT_EQ (view.getSong(), songFile);
+    EXPECT_EQ (view.getPlayer().getLength(), song.getNumSamples());
+
+    const auto notASong = folder.dir.getChildFile ("broken.flac");
+    notASong.replaceWithText ("not audio");
+    EXPECT_FALSE (view.openSong (notASong));
+    EXPECT_TRUE (view.getStatus().contains ("broken.flac")) << view.getStatus();
+    EXPECT_EQ (view.getSong(), songFile) << "the open song stays";
+}
+
+/** Every label's and button's text in the component and its children. */
+juce::StringArray textsIn (juce::Component& c)
+{
+    juce::StringArray texts;
+
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+        texts.add (label->getText());
+
+    if (auto* button = dynamic_cast<juce::Button*> (&c))
+        texts.add (button->getButtonText());
+
+    for (auto* child : c.getChildren())
+        texts.addArray (textsIn (*child));
+
+    return texts;
+}
+
+TEST_F (DeskTest, AudioSettingsHaveNoMidiSection)
+{
+    juce::AudioDeviceManager devices;
+    const auto settings = DeskView::createAudioSettings (devices);
+    EXPECT_FALSE (textsIn (*settings).joinIntoString ("|").containsIgnoreCase ("MIDI"))
+        << textsIn (*settings).joinIntoString ("|");
+
+    // the framework's default wrapper's settings, to show that the search finds the section
+    juce::AudioDeviceSelectorComponent withMidi (devices, 0, 2, 0, 2, true, false, true, false);
+    withMidi.setSize (520, 400);
+    EXPECT_TRUE (textsIn (withMidi).joinIntoString ("|").containsIgnoreCase ("MIDI"));
+}
+
+} // namespace
