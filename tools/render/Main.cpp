@@ -42,7 +42,7 @@ int run (const juce::StringArray& args)
     if (cl.version)
     {
         const auto line = juce::String ("ondrel-render (") + ondrel::version::productName + ") "
-                          + ondrel::version::versionAndRevision + "\n";
+                        + ondrel::version::versionAndRevision + "\n";
 
         if (const auto error = writeToStandardOutput (line); error.isNotEmpty())
             return fail ("cannot write the version: " + error);
