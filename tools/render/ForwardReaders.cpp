@@ -98,9 +98,9 @@ namespace
             return true;
         }
 
-        static void clear (int* const* dest, int numChannels, int offset, int count)
+        static void clear (int* const* dest, int channels, int offset, int count)
         {
-            for (auto ch = numChannels; --ch >= 0;)
+            for (auto ch = channels; --ch >= 0;)
                 if (dest[ch] != nullptr)
                     std::fill (dest[ch] + offset, dest[ch] + offset + count, 0);
         }
