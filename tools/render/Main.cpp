@@ -2,6 +2,7 @@
 #include "AudioInput.h"
 #include "CommandLine.h"
 #include "DemoProgramme.h"
+#include "Platform.h"
 #include "RenderFile.h"
 #include "Report.h"
 
@@ -9,22 +10,15 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <iostream>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 using namespace ondrel::render;
 
 namespace
 {
 std::atomic<bool> interrupted { false };
-
-extern "C" void onInterrupt (int)
-{
-    interrupted.store (true);
-}
 
 int fail (const juce::String& message)
 {
@@ -143,7 +137,7 @@ void runJobs (std::vector<std::unique_ptr<Job>>& jobs, int jobCount, const Rende
     for (auto i = 0; i < std::min (jobCount, static_cast<int> (jobs.size())); ++i)
         workers.emplace_back (worker);
 
-    ProgressBar progress (! quiet && isatty (STDERR_FILENO) != 0);
+    ProgressBar progress (! quiet && platform::stderrIsTerminal());
     const auto start = std::chrono::steady_clock::now();
     size_t reported = 0;
 
@@ -382,13 +376,9 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char* argv[])
 {
-    std::signal (SIGINT, onInterrupt);
-    std::signal (SIGTERM, onInterrupt);
-
-    juce::StringArray args;
-
-    for (auto i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    platform::setInterruptFlag (interrupted);
+    platform::prepareConsole();
+    const auto args = platform::commandLineArguments (argc, argv);
 
     // unwinding removes every temporary file
     auto code = 1;
