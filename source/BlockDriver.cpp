@@ -1,4 +1,5 @@
 #include "OndrelProcessor.h"
+#include "engine/Maths.h"
 
 namespace
 {
@@ -19,8 +20,8 @@ void OndrelProcessor::prepareToPlay (double newSampleRate, int)
 
     conditioning.prepare (sampleRate);
     leveler.prepare (sampleRate);
-    signalThreshold = ::exp10f (signalThresholdDb / 20.0f);
-    processingThreshold = ::exp10f (processingThresholdExponent);
+    signalThreshold = ondrel::maths::exp10 (signalThresholdDb / 20.0f);
+    processingThreshold = ondrel::maths::exp10 (processingThresholdExponent);
     limiter.prepare (sampleRate);
     truePeak.prepare();
     output.prepare (sampleRate, isPowerOn());
@@ -121,7 +122,7 @@ void OndrelProcessor::publishIndicators (const BlockSummary& block) noexcept
     auto reduction = 0.0f;
 
     if (b < limiterRestGain)
-        reduction = b > 0.0f ? -std::max (20.0f * ::log10f (b), -deepestReductionDb) : deepestReductionDb;
+        reduction = b > 0.0f ? -std::max (20.0f * ondrel::maths::log10 (b), -deepestReductionDb) : deepestReductionDb;
 
     limiterReductionDb.store (reduction, std::memory_order_relaxed);
     gateClosed.store (block.gateClosedInBlock, std::memory_order_relaxed);

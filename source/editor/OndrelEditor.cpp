@@ -1,6 +1,7 @@
 #include "OndrelEditor.h"
 
 #include "../OndrelProcessor.h"
+#include "../engine/Maths.h"
 #include "OndrelData.h"
 #include "PanelGeometry.h"
 
@@ -301,7 +302,7 @@ void OndrelEditor::timerCallback()
 
     if (freshPeak > 0.0f)
     {
-        const auto peakDb = 20.0f * std::log10 (freshPeak);
+        const auto peakDb = 20.0f * ondrel::maths::log10 (freshPeak);
 
         constexpr auto threshold = OndrelProcessor::signalThresholdDb;
 

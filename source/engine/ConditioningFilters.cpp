@@ -1,4 +1,5 @@
 #include "ConditioningFilters.h"
+#include "Maths.h"
 
 #include <cmath>
 #include <iterator>
@@ -13,8 +14,8 @@ void ConditioningFilters::hpf2 (Biquad& section, double cutoff, double sampleRat
     constexpr auto twoQ = 1.41421356; // Q = 1 / sqrt (2): the Butterworth response
 
     const auto w = (cutoff * twoPi) / sampleRate;
-    const auto s = std::sin (w);
-    const auto k = std::cos (w);
+    const auto s = maths::sin (w);
+    const auto k = maths::cos (w);
     const auto alpha = s / twoQ;
     const auto a0 = alpha + 1.0;
 
@@ -156,7 +157,7 @@ void ConditioningFilters::prepare (double sampleRate) noexcept
     for (size_t i = 0; i < rotator.size(); ++i)
     {
         auto& section = rotator[i];
-        const auto t = std::tan (rotatorBreakConstants[i] / sampleRate);
+        const auto t = maths::tan (rotatorBreakConstants[i] / sampleRate);
         section.coef = (t - 1.0) / (t + 1.0);
 
         for (auto ch = 0; ch < 2; ++ch)

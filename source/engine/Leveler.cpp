@@ -8,7 +8,7 @@ namespace
     // Coefficients of the form 1 - e are formed from e rounded to float.
     float oneMinusExp (double exponent) noexcept
     {
-        return 1.0f - static_cast<float> (std::exp (exponent));
+        return 1.0f - static_cast<float> (maths::exp (exponent));
     }
 } // namespace
 
@@ -16,14 +16,14 @@ void Leveler::prepare (double sampleRate) noexcept
 {
     const auto fs = sampleRate;
 
-    levelAvgCoef = static_cast<float> (std::exp (-1.0 / (averageSeconds * fs)));
+    levelAvgCoef = static_cast<float> (maths::exp (-1.0 / (averageSeconds * fs)));
     levelAvg = 0.0f;
-    peakAttackCoef = static_cast<float> (std::exp (-1.0 / (peakAttackSeconds * fs)));
-    peakReleaseCoef = static_cast<float> (std::exp (-1.0 / (peakReleaseSeconds * fs)));
+    peakAttackCoef = static_cast<float> (maths::exp (-1.0 / (peakAttackSeconds * fs)));
+    peakReleaseCoef = static_cast<float> (maths::exp (-1.0 / (peakReleaseSeconds * fs)));
     levelPeak = 0.0f;
 
-    gateThreshold = ::exp10f (gateExponent);
-    targetLevel = ::exp10f (targetExponent);
+    gateThreshold = maths::exp10 (gateExponent);
+    targetLevel = maths::exp10 (targetExponent);
 
     slowCoef = oneMinusExp (-1.0 / fs); // time constant 1 s
     slowRate = static_cast<float> (slowRateDbPerSecond / fs);
@@ -34,9 +34,9 @@ void Leveler::prepare (double sampleRate) noexcept
     holdLength = holdSeconds * fs;
     holdCount = 0.0;
     gainDb = 0.0f;
-    drive = ::exp10f (driveExponent);
+    drive = maths::exp10 (driveExponent);
     appliedGainDb = gainDb;
-    appliedGain = ::expf (gainDb * decibelsToExponent) * drive;
+    appliedGain = maths::exp (gainDb * decibelsToExponent) * drive;
 }
 
 } // namespace ondrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Maths.h"
+
 #include <cmath>
 
 namespace ondrel
@@ -27,7 +29,7 @@ public:
             holdCount = 0.0;
 
             const auto m = levelAvg < minimumLevel ? minimumLevel : levelAvg;
-            const auto r = 20.0f * ::log10f (targetLevel / m);
+            const auto r = 20.0f * maths::log10 (targetLevel / m);
             const auto wanted = r < -rangeDb ? -rangeDb : (r > rangeDb ? rangeDb : r);
             const auto err = wanted - gainDb;
 
@@ -73,7 +75,7 @@ public:
         if (gainDb != appliedGainDb)
         {
             appliedGainDb = gainDb;
-            appliedGain = ::expf (gainDb * decibelsToExponent) * drive;
+            appliedGain = maths::exp (gainDb * decibelsToExponent) * drive;
         }
 
         return appliedGain;

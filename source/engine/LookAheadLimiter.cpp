@@ -1,8 +1,8 @@
 #include "LookAheadLimiter.h"
+#include "Maths.h"
 #include "TruePeakEstimator.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace ondrel
 {
@@ -20,13 +20,13 @@ void LookAheadLimiter::prepare (double sampleRate)
 {
     const auto fs = sampleRate;
 
-    ceiling = ::exp10f (ceilingExponent);
+    ceiling = maths::exp10 (ceilingExponent);
 
-    lookAheadLength = std::max (1, static_cast<int> (std::ceil (lookAheadSeconds * fs)));
+    lookAheadLength = std::max (1, static_cast<int> (maths::ceil (lookAheadSeconds * fs)));
 
-    fastReleaseCoef = 1.0f - static_cast<float> (std::exp (-1.0 / (fastReleaseSeconds * fs)));
-    slowReleaseCoef = 1.0f - static_cast<float> (std::exp (-1.0 / (slowReleaseSeconds * fs)));
-    averagingCoef = static_cast<float> (std::exp (-1.0 / fs)); // the gain's 1-second average
+    fastReleaseCoef = 1.0f - static_cast<float> (maths::exp (-1.0 / (fastReleaseSeconds * fs)));
+    slowReleaseCoef = 1.0f - static_cast<float> (maths::exp (-1.0 / (slowReleaseSeconds * fs)));
+    averagingCoef = static_cast<float> (maths::exp (-1.0 / fs)); // the gain's 1-second average
 
     // the request window holds this instant's request and the L before it
     requestWindow.prepare (lookAheadLength + 1);

@@ -1,4 +1,5 @@
 #include "TruePeakEstimator.h"
+#include "Maths.h"
 
 namespace ondrel
 {
@@ -19,8 +20,8 @@ void TruePeakEstimator::prepare() noexcept
             const auto x = t * pi;
             // the points lie between taps, so t is never 0 here; the guard keeps
             // sinc defined at 0 all the same
-            const auto sinc = std::abs (t) < 1e-9 ? 1.0 : std::sin (x) / x;
-            const auto window = (std::cos (x / 4.5) + 1.0) * 0.5;
+            const auto sinc = std::abs (t) < 1e-9 ? 1.0 : maths::sin (x) / x;
+            const auto window = (maths::cos (x / 4.5) + 1.0) * 0.5;
             products[n] = window * sinc;
         }
 
