@@ -54,9 +54,9 @@ same_run demo demo.wav
 
 # Inputs both commands read: the demo master and small files of each format.
 cp "$work/linux/demo.wav" "$work/windows/demo.wav"
-for f in "$corpus"/render_wav/stereo16.wav "$corpus"/render_aiff/mono24.aiff "$corpus"/render_flac/stereo16.flac; do
-    cp "$f" "$work/linux/"
-    cp "$f" "$work/windows/"
+for side in linux windows; do
+    cp "$corpus/render_wav/stereo16.wav" "$corpus/render_aiff/mono24.aiff" "$work/$side/"
+    cp "$corpus/render_flac/stereo16.flac" "$work/$side/third.flac"
 done
 
 run_both master --json --plot master.png demo.wav master.flac
@@ -65,8 +65,9 @@ for side in linux windows; do
     [ "$(head -c 8 "$work/$side/master.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "master: no PNG plot on $side"
 done
 
-run_both album --quiet stereo16.wav mono24.aiff stereo16.flac --output-dir masters --format flac
-same_run album masters/stereo16.flac masters/mono24.flac
+mkdir "$work/linux/masters" "$work/windows/masters"
+run_both album --json stereo16.wav mono24.aiff third.flac --output-dir masters --format flac
+same_run album masters/stereo16.flac masters/mono24.flac masters/third.flac
 
 run_both off --quiet --power off --block 64 stereo16.wav off.wav
 same_run off off.wav
