@@ -3,7 +3,8 @@
 #   build-asan: AddressSanitizer + UndefinedBehaviorSanitizer build of the whole test
 #               suite, run by ctest; the same build holds the libFuzzer targets, each
 #               run for FUZZ_SECONDS (default 60) from the seed corpus;
-#   build-tsan: ThreadSanitizer build of the concurrency test only.
+#   build-tsan: ThreadSanitizer build of the concurrency test and the render
+#               pipeline's in-process tests only.
 # Any sanitizer report fails the run, except the JUCE-internal ones listed in
 # scripts/sanitizers/*.supp.
 set -euo pipefail
@@ -54,7 +55,9 @@ for fuzzer in build-asan/tests/fuzz/*_fuzzer; do
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/log" || true
 done
 
-echo "== ThreadSanitizer: concurrency test"
+echo "== ThreadSanitizer: concurrency test, render pipeline"
 cmake -S . -B build-tsan "${clang[@]}" -DONDREL_SANITIZERS=thread
-cmake --build build-tsan --target ondrel_concurrency_tests
+cmake --build build-tsan --target ondrel_concurrency_tests ondrel_render_pipeline_tests
 "${display[@]}" build-tsan/tests/concurrency/ondrel_concurrency_tests
+# The interruption tests fork a child that starts threads, which ThreadSanitizer does not follow.
+build-tsan/tests/render/ondrel_render_pipeline_tests --gtest_filter='-Interruption.*'

@@ -3,6 +3,7 @@
 // most a few thousand frames into a writer that keeps nothing.
 
 #include "AudioInput.h"
+#include "NullAudioWriter.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -45,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     using namespace ondrel::render;
     ONDREL_FUZZ_FORMAT format;
-    AudioInput input;
+    auto input = openInput (scratch.file, "input", &format);
 
-    if (openAudioInput (scratch.file, format, "input", input).isNotEmpty())
+    if (input.error.isNotEmpty())
     {
         check (input.reader == nullptr, "a refused input keeps its reader");
         return 0;
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     options.blockSize = 1024;
     RenderResult result;
 
-    if (render (source, writer, options, result).isEmpty())
+    if (render (source, writer, options, result) == RenderOutcome::Kind::done)
         check (writer.framesWritten == source.lengthInSamples, "output length differs from the input length");
 
     return 0;

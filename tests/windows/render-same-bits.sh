@@ -65,6 +65,13 @@ for side in linux windows; do
     [ "$(head -c 8 "$work/$side/master.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "master: no PNG plot on $side"
 done
 
+# An existing output is kept without --force and replaced with it.
+run_both again --quiet --power off demo.wav master.flac
+same_run again master.flac
+[ "$(cat "$work/linux/again.status")" = 1 ] || fail "again: exit status $(cat "$work/linux/again.status"), not 1"
+run_both forced --quiet --force --power off demo.wav master.flac
+same_run forced master.flac
+
 mkdir "$work/linux/masters" "$work/windows/masters"
 run_both album --json stereo16.wav mono24.aiff third.flac --output-dir masters --format flac
 same_run album masters/stereo16.flac masters/mono24.flac masters/third.flac

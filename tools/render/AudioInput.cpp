@@ -1,5 +1,7 @@
 #include "AudioInput.h"
 
+#include "ForwardReaders.h"
+
 #include <FLAC/stream_decoder.h>
 #include <vorbis/vorbisfile.h>
 
@@ -118,15 +120,14 @@ namespace
         return scan;
     }
 
-    juce::int64 countPcmFrames (const juce::File& file, const juce::AudioFormatReader& reader, Container container)
+    juce::int64 countPcmFrames (const juce::File& file, const juce::AudioFormatReader& reader, juce::int64 dataStart)
     {
         const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels * reader.bitsPerSample / 8);
-        const auto start = scanChunks (file, container).dataStart;
 
-        if (bytesPerFrame <= 0 || start < 0 || start > file.getSize())
+        if (bytesPerFrame <= 0 || dataStart < 0 || dataStart > file.getSize())
             return 0;
 
-        return (file.getSize() - start) / bytesPerFrame;
+        return (file.getSize() - dataStart) / bytesPerFrame;
     }
 
     struct FlacCount
@@ -221,12 +222,14 @@ namespace
         return std::min (frames, limit);
     }
 
-    /** Frames the file really holds, decoding it where the format gives no other way. */
+    /** Frames the file really holds, decoding it where the format gives no other way;
+        `scan` is the chunk scan of a WAV or AIFF file.
+    */
     juce::int64 countFrames (const juce::File& file, juce::AudioFormat& format, const juce::AudioFormatReader& reader,
-                             juce::int64 limit)
+                             const ChunkScan& scan, juce::int64 limit)
     {
-        if (const auto container = containerOf (format); container != Container::other)
-            return std::min (limit, countPcmFrames (file, reader, container));
+        if (containerOf (format) != Container::other)
+            return std::min (limit, countPcmFrames (file, reader, scan.dataStart));
 
         if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
             return countFlacFrames (file, limit);
@@ -241,8 +244,20 @@ namespace
         return limit;
     }
 
-    juce::String checkAndMeasure (const juce::File& file, juce::AudioFormat& format, const juce::String& shownAs,
-                                  AudioInput& input)
+    /** The format's reader, or one that only decodes forward where the format's own reader would seek. */
+    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file, juce::AudioFormat& format)
+    {
+        if (hasForwardReader (format))
+            return createForwardReader (file, format);
+
+        if (auto stream = file.createInputStream())
+            return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream.release(), true));
+
+        return {};
+    }
+
+    juce::String checkAndMeasure (const juce::File& file, juce::AudioFormat& format, const ChunkScan& scan,
+                                  const juce::String& shownAs, OpenedInput& input)
     {
         auto& reader = *input.reader;
 
@@ -268,7 +283,7 @@ namespace
             claimed = maxInputFrames + 1;
 
         const auto limit = juce::jlimit<juce::int64> (0, maxInputFrames + 1, claimed);
-        const auto decoded = countFrames (file, format, reader, limit);
+        const auto decoded = countFrames (file, format, reader, scan, limit);
 
         if (isMp3 (format))
             claimed = decoded;
@@ -300,92 +315,77 @@ void registerInputFormats (juce::AudioFormatManager& formats)
     formats.registerBasicFormats();
 }
 
-juce::String openAudioInput (const juce::File& file, juce::AudioFormat& format, const juce::String& shownAs,
-                             AudioInput& input)
+namespace
 {
-    input = {};
-
-    if (auto damage = scanChunks (file, containerOf (format)).damage; damage.isNotEmpty())
-        return "cannot read " + shownAs + ": " + damage;
-
-    if (auto stream = file.createInputStream())
-        input.reader.reset (format.createReaderFor (stream.release(), true));
-
-    if (input.reader == nullptr)
-        return "cannot read " + shownAs + ": not a " + format.getFormatName();
-
-    if (auto error = checkAndMeasure (file, format, shownAs, input); error.isNotEmpty())
+    /** Opens the file as this format: an empty error, or why it is damaged or not of the format (error set). */
+    bool openAs (const juce::File& file, juce::AudioFormat& format, const juce::String& shownAs, OpenedInput& input)
     {
-        input = {};
-        return error;
-    }
+        const auto scan = scanChunks (file, containerOf (format));
 
-    return {};
-}
+        if (scan.damage.isNotEmpty())
+        {
+            input.error = "cannot read " + shownAs + ": " + scan.damage;
+            return true;
+        }
 
-juce::String openAudioInput (const juce::File& file, const juce::String& shownAs, AudioInput& input)
-{
-    input = {};
-    juce::AudioFormatManager formats;
-    registerInputFormats (formats);
-
-    // the first format that takes the header decides
-    for (auto* format : formats)
-    {
-        if (! format->canHandleFile (file))
-            continue;
-
-        if (auto damage = scanChunks (file, containerOf (*format)).damage; damage.isNotEmpty())
-            return "cannot read " + shownAs + ": " + damage;
-
-        if (auto stream = file.createInputStream())
-            input.reader.reset (format->createReaderFor (stream.release(), true));
+        input.reader = createReader (file, format);
 
         if (input.reader == nullptr)
-            continue;
+            return false;
 
-        if (auto error = checkAndMeasure (file, *format, shownAs, input); error.isNotEmpty())
-        {
-            input = {};
-            return error;
-        }
+        input.error = checkAndMeasure (file, format, scan, shownAs, input);
+        return true;
+    }
+
+    juce::String checkFile (const juce::File& file, const juce::String& shownAs)
+    {
+        if (! file.exists())
+            return "cannot open " + shownAs + ": no such file";
+
+        if (file.isDirectory())
+            return shownAs + " is a folder, not an audio file";
+
+        if (! file.hasReadAccess())
+            return "cannot open " + shownAs + ": permission denied";
 
         return {};
     }
 
-    return "cannot read " + shownAs + ": not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file";
-}
+    void openAsAnyFormat (const juce::File& file, const juce::String& shownAs, OpenedInput& input)
+    {
+        juce::AudioFormatManager formats;
+        registerInputFormats (formats);
 
-OpenedInput openInput (const juce::File& file, const juce::String& shownAs)
+        // the first format that takes the header decides
+        for (auto* format : formats)
+            if (format->canHandleFile (file) && openAs (file, *format, shownAs, input))
+                return;
+
+        input.error = "cannot read " + shownAs + ": not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file";
+    }
+} // namespace
+
+OpenedInput openInput (const juce::File& file, const juce::String& shownAs, juce::AudioFormat* format)
 {
-    OpenedInput opened;
+    OpenedInput input;
+    input.error = checkFile (file, shownAs);
 
-    if (! file.exists())
-        opened.error = "cannot open " + shownAs + ": no such file";
-    else if (file.isDirectory())
-        opened.error = shownAs + " is a folder, not an audio file";
-    else if (! file.hasReadAccess())
-        opened.error = "cannot open " + shownAs + ": permission denied";
+    if (input.error.isNotEmpty())
+        return input;
 
-    if (opened.error.isNotEmpty())
-        return opened;
+    if (format == nullptr)
+        openAsAnyFormat (file, shownAs, input);
+    else if (! openAs (file, *format, shownAs, input))
+        input.error = "cannot read " + shownAs + ": not a " + format->getFormatName();
 
-    AudioInput input;
-    opened.error = openAudioInput (file, shownAs, input);
-    opened.reader = std::move (input.reader);
-    opened.warning = input.damage;
-    return opened;
-}
+    if (input.error.isNotEmpty())
+    {
+        auto error = input.error;
+        input = {};
+        input.error = error;
+    }
 
-NullAudioWriter::NullAudioWriter (double rate, int channels)
-    : juce::AudioFormatWriter (nullptr, "null", rate, static_cast<unsigned int> (channels), 24)
-{
-}
-
-bool NullAudioWriter::write (const int**, int numSamples)
-{
-    framesWritten += numSamples;
-    return true;
+    return input;
 }
 
 } // namespace ondrel::render

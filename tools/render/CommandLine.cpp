@@ -206,26 +206,34 @@ juce::String CommandLine::parse (const juce::StringArray& args)
         positional.add (juce::CharPointer_UTF8 (arg.c_str()));
 
     if (app->count ("--output-dir") > 0)
-    {
-        if (outputDir.isEmpty())
-            return "--output-dir takes a folder";
-
-        if (demo)
-            return "--demo writes one file and does not go with --output-dir (see --help)";
-
-        if (plot.isNotEmpty())
-            return "--plot draws one render and does not go with --output-dir (see --help)";
-
-        if (positional.isEmpty())
-            return "--output-dir needs at least one input file (see --help)";
-
-        inputs = positional;
-        return {};
-    }
+        return takeBatchFiles (positional);
 
     if (app->count ("--format") > 0)
         return "--format goes with --output-dir; for IN OUT the extension of OUT sets the format";
 
+    return takeSingleFiles (positional);
+}
+
+juce::String CommandLine::takeBatchFiles (const juce::StringArray& positional)
+{
+    if (outputDir.isEmpty())
+        return "--output-dir takes a folder";
+
+    if (demo)
+        return "--demo writes one file and does not go with --output-dir (see --help)";
+
+    if (plot.isNotEmpty())
+        return "--plot draws one render and does not go with --output-dir (see --help)";
+
+    if (positional.isEmpty())
+        return "--output-dir needs at least one input file (see --help)";
+
+    inputs = positional;
+    return {};
+}
+
+juce::String CommandLine::takeSingleFiles (const juce::StringArray& positional)
+{
     if (demo)
     {
         if (positional.size() != 1)

@@ -33,6 +33,11 @@ struct CommandLine
 
     /** The generated help text. */
     static juce::String usage();
+
+private:
+    /** The file arguments of the batch form, and of IN OUT or --demo OUT. */
+    juce::String takeBatchFiles (const juce::StringArray& positional);
+    juce::String takeSingleFiles (const juce::StringArray& positional);
 };
 
 } // namespace ondrel::render

@@ -27,6 +27,9 @@ class LoudnessMeter
 public:
     static constexpr double hopSeconds = 0.1;
 
+    /** The shortest programme whose loudness can be measured: one gating block. */
+    static constexpr double shortestMeasurableSeconds = 0.4;
+
     LoudnessMeter (int numChannels, double sampleRate, bool keepShortTermHistory = true);
     ~LoudnessMeter();
 

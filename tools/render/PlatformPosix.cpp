@@ -1,20 +1,9 @@
 #include "Platform.h"
 
-#include <csignal>
 #include <unistd.h>
 
 namespace ondrel::render::platform
 {
-namespace
-{
-    std::atomic<bool>* interruptFlag = nullptr;
-
-    extern "C" void onInterrupt (int)
-    {
-        interruptFlag->store (true);
-    }
-} // namespace
-
 juce::StringArray commandLineArguments (int argc, char* argv[])
 {
     juce::StringArray args;
@@ -32,10 +21,4 @@ bool stderrIsTerminal()
     return isatty (STDERR_FILENO) != 0;
 }
 
-void setInterruptFlag (std::atomic<bool>& flag)
-{
-    interruptFlag = &flag;
-    std::signal (SIGINT, onInterrupt);
-    std::signal (SIGTERM, onInterrupt);
-}
 } // namespace ondrel::render::platform

@@ -7,21 +7,6 @@
 
 namespace ondrel::render::platform
 {
-namespace
-{
-    std::atomic<bool>* interruptFlag = nullptr;
-
-    // Ctrl-C and Ctrl-Break: the jobs stop and remove their temporary files.
-    BOOL WINAPI onConsoleEvent (DWORD event)
-    {
-        if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-            return FALSE;
-
-        interruptFlag->store (true);
-        return TRUE;
-    }
-} // namespace
-
 // main's argv is in the ANSI code page; the wide command line has every name intact.
 juce::StringArray commandLineArguments (int, char*[])
 {
@@ -49,9 +34,4 @@ bool stderrIsTerminal()
     return _isatty (_fileno (stderr)) != 0;
 }
 
-void setInterruptFlag (std::atomic<bool>& flag)
-{
-    interruptFlag = &flag;
-    SetConsoleCtrlHandler (onConsoleEvent, TRUE);
-}
 } // namespace ondrel::render::platform

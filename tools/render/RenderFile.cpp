@@ -2,7 +2,7 @@
 
 #include "AudioInput.h"
 #include "LoudnessPlot.h"
-#include "TemporaryOutput.h"
+#include "SafeFile.h"
 
 #include <filesystem>
 
@@ -33,6 +33,19 @@ namespace
 
         return std::make_unique<juce::WavAudioFormat>();
     }
+
+    /** A 24-bit writer of the target's format into the file, or none when the format refuses the source. */
+    std::unique_ptr<juce::AudioFormatWriter> createWriter (SafeOutputFile& file, const SampleSource& source)
+    {
+        auto stream = file.createStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            formatFor (file.getTarget())->createWriterFor (stream.get(), source.sampleRate, static_cast<unsigned int> (source.numChannels), 24, {}, 0));
+
+        if (writer != nullptr)
+            stream.release(); // the writer owns it now
+
+        return writer;
+    }
 } // namespace
 
 bool isSameFile (const juce::File& a, const juce::File& b)
@@ -48,91 +61,110 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return ca == cb;
 }
 
-juce::String renderFile (const FileTask& task, const RenderOptions& options, RenderResult& result)
+namespace
 {
-    const auto hasPlot = task.plot != juce::File();
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    SampleSource fileSource;
-    auto* source = task.source;
-    juce::String warning;
-
-    if (source == nullptr)
+    /** The checks and the opening before anything is written: the input, and both output paths. */
+    juce::String checkAndOpen (const FileTask& task, OpenedInput& input)
     {
-        if (task.input.exists() && isSameFile (task.input, task.output))
-            return "output " + task.outputName + " is the input file";
+        const auto hasPlot = task.plot != juce::File();
 
-        if (hasPlot && task.input.exists() && isSameFile (task.input, task.plot))
-            return "plot " + task.plotName + " is the input file";
+        if (task.source == nullptr)
+        {
+            if (task.input.exists() && isSameFile (task.input, task.output))
+                return "output " + task.outputName + " is the input file";
 
-        auto opened = openInput (task.input, task.inputName);
+            if (hasPlot && task.input.exists() && isSameFile (task.input, task.plot))
+                return "plot " + task.plotName + " is the input file";
 
-        if (opened.error.isNotEmpty())
-            return opened.error;
+            input = openInput (task.input, task.inputName);
 
-        reader = std::move (opened.reader);
-        warning = opened.warning;
-        fileSource = SampleSource::fromReader (*reader);
-        source = &fileSource;
-    }
+            if (input.error.isNotEmpty())
+                return input.error;
+        }
 
-    if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
-        return error;
-
-    if (hasPlot)
-        if (auto error = checkOutputPath (task.plot, task.plotName, task.force); error.isNotEmpty())
+        if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
             return error;
 
-    // Declared before the writer, so the writer has closed the file when this deletes it.
-    TemporaryOutput tempOut (task.output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+        if (hasPlot)
+            return checkOutputPath (task.plot, task.plotName, task.force);
 
-    {
-        auto format = formatFor (task.output);
-        auto stream = std::make_unique<juce::FileOutputStream> (tempOut.getFile());
-
-        if (stream->failedToOpen())
-            return "cannot write " + task.outputName + ": " + stream->getStatus().getErrorMessage();
-
-        writer.reset (format->createWriterFor (stream.get(), source->sampleRate,
-                                               static_cast<unsigned int> (source->numChannels), 24, {}, 0));
-
-        if (writer == nullptr)
-            return "cannot write " + task.outputName + ": " + format->getFormatName() + " does not take "
-                 + juce::String (source->sampleRate) + " Hz";
-
-        stream.release(); // the writer owns it now
+        return {};
     }
 
+    /** Renders the source into the file; the outcome of the render. */
+    RenderOutcome renderInto (SafeOutputFile& file, SampleSource& source, const RenderOptions& options,
+                              RenderResult& result, const juce::String& inputName)
+    {
+        auto writer = createWriter (file, source);
+
+        if (writer == nullptr)
+            return RenderOutcome::failure ("cannot write " + file.getShownName() + ": " + formatFor (file.getTarget())->getFormatName()
+                                           + " does not take " + juce::String (source.sampleRate) + " Hz");
+
+        auto outcome = render (source, *writer, options, result);
+        writer.reset(); // the last flush and the header rewrite; the file checks both
+
+        if (outcome == RenderOutcome::Kind::failed)
+            outcome.message = file.getWriteError().isNotEmpty() ? file.getWriteError() : outcome.message + " while rendering " + inputName;
+
+        return outcome;
+    }
+
+    /** Draws the plot into its file; the reason it cannot be written, if any. */
+    juce::String writePlot (SafeOutputFile& file, const FileTask& task, const RenderResult& result)
+    {
+        if (file.getOpenError().isNotEmpty())
+            return file.getOpenError();
+
+        const auto title = "ondrel-render  " + (task.source != nullptr ? task.inputName : task.input.getFileName())
+                         + "  ->  " + task.output.getFileName();
+        auto stream = file.createStream();
+
+        if (! writePng (drawLoudnessPlot (result, title), *stream))
+            return file.getWriteError().isNotEmpty() ? file.getWriteError() : "cannot write plot " + task.plotName;
+
+        return {};
+    }
+} // namespace
+
+RenderOutcome renderFile (const FileTask& task, const RenderOptions& options, RenderResult& result)
+{
+    OpenedInput input;
+
+    if (auto error = checkAndOpen (task, input); error.isNotEmpty())
+        return RenderOutcome::failure (error);
+
+    auto& source = task.source != nullptr ? *task.source : input.source;
+    SafeOutputFile audioFile (task.output, task.outputName);
+
+    if (audioFile.getOpenError().isNotEmpty())
+        return RenderOutcome::failure (audioFile.getOpenError());
+
+    const auto hasPlot = task.plot != juce::File();
     auto renderOptions = options;
     renderOptions.keepShortTermHistory = hasPlot;
 
-    if (const auto error = render (*source, *writer, renderOptions, result); error.isNotEmpty())
-        return error + " while rendering " + task.inputName;
+    if (auto outcome = renderInto (audioFile, source, renderOptions, result, task.inputName); ! outcome.isRendered())
+        return outcome;
 
-    result.warning = warning;
-    writer.reset(); // flushes and finishes the file header
-
-    std::unique_ptr<TemporaryOutput> tempPlot;
+    result.warning = input.damage;
+    std::vector<SafeOutputFile*> files { &audioFile };
+    std::unique_ptr<SafeOutputFile> plotFile;
 
     if (hasPlot)
     {
-        tempPlot = std::make_unique<TemporaryOutput> (task.plot);
-        const auto title = "ondrel-render  " + (task.source != nullptr ? task.inputName : task.input.getFileName())
-                         + "  ->  " + task.output.getFileName();
-        const auto image = drawLoudnessPlot (result, title);
-        juce::FileOutputStream stream (tempPlot->getFile());
+        plotFile = std::make_unique<SafeOutputFile> (task.plot, "plot " + task.plotName);
 
-        if (stream.failedToOpen() || ! writePng (image, stream) || (stream.flush(), stream.getStatus().failed()))
-            return "cannot write plot " + task.plotName;
+        if (auto error = writePlot (*plotFile, task, result); error.isNotEmpty())
+            return RenderOutcome::failure (error);
+
+        files.push_back (plotFile.get());
     }
 
-    if (! tempOut.commit())
-        return "cannot move the finished output into place as " + task.outputName;
+    if (auto error = finishAndCommitAll (files); error.isNotEmpty())
+        return RenderOutcome::failure (error);
 
-    if (tempPlot != nullptr && ! tempPlot->commit())
-        return "cannot move the finished plot into place as " + task.plotName;
-
-    return {};
+    return input.damage.isEmpty() ? RenderOutcome::success() : RenderOutcome::damaged (input.damage);
 }
 
 } // namespace ondrel::render

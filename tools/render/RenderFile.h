@@ -20,10 +20,10 @@ struct FileTask
 
 /** Checks the paths, opens the input, renders it through a temporary file that
     is moved into place only when complete, and draws the plot. Nothing of a
-    failed render is left behind. Returns an error message or an empty string;
-    a warning about a file that was rendered anyway goes to result.warning.
+    failed or cancelled render is left behind. A damaged input rendered as far
+    as it decodes is said in the outcome and in result.warning.
 */
-juce::String renderFile (const FileTask&, const RenderOptions&, RenderResult&);
+RenderOutcome renderFile (const FileTask&, const RenderOptions&, RenderResult&);
 
 /** True when both names lead to the same file (also through links and "..") or to the same new path. */
 bool isSameFile (const juce::File&, const juce::File&);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "CancellationToken.h"
 #include "LoudnessMeter.h"
+#include "RenderOutcome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -36,8 +37,8 @@ struct RenderOptions
     /** Called from the encoding thread with the number of output samples written so far. */
     std::function<void (juce::int64 done, juce::int64 total)> progress;
 
-    /** Set from another thread or a signal handler to stop the render. */
-    const std::atomic<bool>* cancelled = nullptr;
+    /** Raised from another thread or a signal handler to stop the render. */
+    CancellationToken cancellation;
 };
 
 struct RenderResult
@@ -59,7 +60,7 @@ struct RenderResult
     // The meters' states, for loudness over several tracks together.
     std::shared_ptr<ebur128_state> inputMeterState, outputMeterState;
 
-    /** Set when the file was rendered but something about it needs saying (a damaged input, say). */
+    /** Set when the file was rendered but something about it needs saying (a damaged input, say); in the report. */
     juce::String warning;
 };
 
@@ -71,14 +72,10 @@ bool writeAsInt24 (juce::AudioFormatWriter&, const float* const* channels, int n
                    int startSample, int numSamples);
 
 /** Runs the processor over the source as a host would, removes the latency so
-    the output lines up with the input, writes it as 24-bit PCM and measures both.
-
-    Decoding with the input meter, the processor, and the output meter with the
-    encoder run on three threads joined by small bounded queues; the processor
-    sees exactly the blocks of a plain loop, so the output bits are the same.
-    Returns an error message, or an empty string on success.
+    the output lines up with the input, writes it as 24-bit PCM and measures both
+    (see RenderPipeline). Done, failed with the reason, or cancelled.
 */
-juce::String render (SampleSource& source, juce::AudioFormatWriter& writer,
-                     const RenderOptions& options, RenderResult& result);
+RenderOutcome render (SampleSource& source, juce::AudioFormatWriter& writer,
+                      const RenderOptions& options, RenderResult& result);
 
 } // namespace ondrel::render

@@ -1,6 +1,10 @@
 #include "Report.h"
 
+#include "ExitCodes.h"
+#include "SafeFile.h"
+
 #include <cmath>
+#include <iostream>
 
 namespace ondrel::render
 {
@@ -87,9 +91,19 @@ namespace
         return s + "\n" + indent + "]";
     }
 
+    /** Why a track has no loudness, or an empty string when it has one (silence reads -inf). */
+    juce::String loudnessNote (const RenderResult& r)
+    {
+        if (static_cast<double> (r.lengthInSamples) < r.sampleRate * LoudnessMeter::shortestMeasurableSeconds)
+            return "too short to measure loudness (needs " + juce::String (LoudnessMeter::shortestMeasurableSeconds, 1) + " s)";
+
+        return {};
+    }
+
     juce::String jsonTrack (const RenderResult& r, const ReportNames& names, const std::vector<StreamingService>& services,
                             const juce::String& in)
     {
+        const auto note = loudnessNote (r);
         juce::String s;
         s << "{\n"
           << in << "  \"input\": " << jsonText (names.input) << ",\n"
@@ -106,10 +120,12 @@ namespace
           << in << "    \"input\": " << loudnessObject (r.input, in + "    ") << ",\n"
           << in << "    \"output\": " << loudnessObject (r.output, in + "    ") << "\n"
           << in << "  },\n"
-          << in << "  \"levelerGainDb\": " << jsonNumber (r.levelerGainDb) << ",\n"
-          << in << "  \"limiterReductionMaxDb\": " << jsonNumber (r.maxLimiterReductionDb) << ",\n"
+          // with the power off the output is the input: nothing was applied
+          << in << "  \"levelerGainDb\": " << (r.powerOn ? jsonNumber (r.levelerGainDb) : "null") << ",\n"
+          << in << "  \"limiterReductionMaxDb\": " << (r.powerOn ? jsonNumber (r.maxLimiterReductionDb) : "null") << ",\n"
           << in << "  \"warning\": " << (r.warning.isNotEmpty() ? jsonText (r.warning) : juce::String ("null")) << ",\n"
-          << in << "  \"streaming\": " << jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  ") << "\n"
+          << in << "  \"loudnessNote\": " << (note.isNotEmpty() ? jsonText (note) : juce::String ("null")) << ",\n"
+          << in << "  \"streaming\": " << (note.isNotEmpty() ? juce::String ("null") : jsonStreaming (r.input.integratedLufs, r.output.integratedLufs, services, in + "  ")) << "\n"
           << in << "}";
         return s;
     }
@@ -166,15 +182,22 @@ juce::String formatTextReport (const RenderResult& r, const ReportNames& names, 
       << ", block " << r.blockSize << ", latency " << r.latencySamples << " samples (removed)\n\n";
 
     textLoudnessRows (s, r.input, r.output);
-    s << "\n"
-      << "  leveler gain at end      " << formatDecibels (r.levelerGainDb, true) << " dB\n"
-      << "  deepest limiter action   " << formatDecibels (r.maxLimiterReductionDb) << " dB of gain reduction\n";
+    s << "\n";
+
+    if (r.powerOn)
+        s << "  leveler gain at end      " << formatDecibels (r.levelerGainDb, true) << " dB\n"
+          << "  deepest limiter action   " << formatDecibels (r.maxLimiterReductionDb) << " dB of gain reduction\n";
+    else
+        s << "  power off: the output is the input, delayed by the latency (removed); nothing applied\n";
 
     if (names.plot.isNotEmpty())
         s << "  plot                     " << names.plot << "\n";
 
     if (r.warning.isNotEmpty())
         s << "  warning                  " << r.warning << "\n";
+
+    if (const auto note = loudnessNote (r); note.isNotEmpty())
+        return s << "  loudness                 " << note << ": no streaming preview\n";
 
     s << "\n"
       << streamingTable (r.input.integratedLufs, r.output.integratedLufs, services);
@@ -221,6 +244,112 @@ juce::String formatJsonBatch (const std::vector<ReportTrack>& tracks, const std:
       << "  }\n"
       << "}\n";
     return s;
+}
+
+void printError (const juce::String& message)
+{
+    std::cerr << "ondrel-render: " << message << std::endl;
+}
+
+void printWarning (const juce::String& input, const juce::String& warning)
+{
+    std::cerr << "ondrel-render: warning: " << input << ": " << warning << std::endl;
+}
+
+namespace
+{
+    /** The finished jobs, as rendered tracks and failures. */
+    struct RunSummary
+    {
+        std::vector<ReportTrack> tracks;
+        std::vector<ReportFailure> failures;
+        std::vector<const RenderResult*> rendered;
+        bool anyWarning = false;
+    };
+
+    RunSummary summarise (const std::vector<std::unique_ptr<Job>>& jobs)
+    {
+        RunSummary summary;
+
+        for (const auto& job : jobs)
+        {
+            if (! job->finished.load())
+                continue;
+
+            if (! job->outcome.isRendered())
+            {
+                summary.failures.push_back ({ job->task.inputName, job->failureMessage() });
+                continue;
+            }
+
+            summary.tracks.push_back ({ &job->result, { job->task.inputName, job->task.outputName, job->task.plotName } });
+            summary.rendered.push_back (&job->result);
+            summary.anyWarning = summary.anyWarning || job->result.warning.isNotEmpty();
+        }
+
+        return summary;
+    }
+
+    juce::String formatTextBatch (const RunSummary& summary, const AlbumSummary& album, size_t numJobs,
+                                  const std::vector<StreamingService>& streaming)
+    {
+        juce::String report;
+
+        for (const auto& track : summary.tracks)
+            report << formatTextReport (*track.result, track.names, streaming) << "\n";
+
+        if (! summary.tracks.empty())
+            report << formatTextAlbum (album, streaming);
+
+        const auto jobs = static_cast<int> (numJobs);
+        const auto notStarted = jobs - static_cast<int> (summary.tracks.size() + summary.failures.size());
+
+        if (! summary.failures.empty())
+            report << "\n"
+                   << static_cast<int> (summary.failures.size()) << " of " << jobs << " files failed\n";
+
+        if (notStarted > 0)
+            report << notStarted << " of " << jobs << " files not started (interrupted)\n";
+
+        return report;
+    }
+
+    juce::String formatRun (const CommandLine& cl, const RunSummary& summary, size_t numJobs, bool complete)
+    {
+        if (cl.quiet)
+            return {};
+
+        if (cl.isBatch())
+        {
+            const auto album = measureAlbum (summary.rendered);
+            return cl.json ? formatJsonBatch (summary.tracks, summary.failures, album, cl.streaming)
+                           : formatTextBatch (summary, album, numJobs, cl.streaming);
+        }
+
+        if (! complete)
+            return {};
+
+        const auto& track = summary.tracks.front();
+        return cl.json ? formatJsonReport (*track.result, track.names, cl.streaming)
+                       : formatTextReport (*track.result, track.names, cl.streaming);
+    }
+} // namespace
+
+int reportRun (const CommandLine& cl, const std::vector<std::unique_ptr<Job>>& jobs, bool interrupted)
+{
+    const auto summary = summarise (jobs);
+    const auto complete = summary.failures.empty() && ! interrupted && summary.tracks.size() == jobs.size();
+
+    if (const auto error = writeToStandardOutput (formatRun (cl, summary, jobs.size(), complete)); error.isNotEmpty())
+    {
+        printError ("cannot write the report: " + error);
+        return exitFailure;
+    }
+
+    if (! complete)
+        return exitFailure;
+
+    return summary.anyWarning ? exitDamaged : exitSuccess;
 }
 
 } // namespace ondrel::render

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Album.h"
+#include "CommandLine.h"
+#include "JobPlan.h"
 #include "Renderer.h"
 #include "StreamingPreview.h"
 
@@ -37,6 +39,18 @@ juce::String formatTextAlbum (const AlbumSummary&, const std::vector<StreamingSe
 /** A batch as one JSON document: the tracks, the failures and the album. */
 juce::String formatJsonBatch (const std::vector<ReportTrack>&, const std::vector<ReportFailure>&,
                               const AlbumSummary&, const std::vector<StreamingService>&);
+
+/** "ondrel-render: MESSAGE" on stderr. */
+void printError (const juce::String& message);
+
+/** "ondrel-render: warning: INPUT: WARNING" on stderr. */
+void printWarning (const juce::String& input, const juce::String& warning);
+
+/** Prints the report of a finished (or interrupted) run on stdout, unless quiet,
+    and returns the exit status: 0 when every file was rendered, exitDamaged when
+    one of them had a damaged input, 1 otherwise.
+*/
+int reportRun (const CommandLine&, const std::vector<std::unique_ptr<Job>>&, bool interrupted);
 
 /** "-inf" for silence, else the value with one decimal and an explicit sign where asked. */
 juce::String formatDecibels (double value, bool withSign = false);

@@ -1,0 +1,171 @@
+// Real SIGINT and SIGTERM sent to a render running in a child process, whose decoder
+// either stops when asked or is stuck in a call that never returns (as libFLAC's seek
+// once was on a damaged file). Either way the child exits with 128 + the signal and
+// leaves no temporary file.
+
+#include "Interruption.h"
+#include "JobPlan.h"
+#include "Report.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace ondrel::render;
+
+namespace
+{
+enum class Decoder
+{
+    slow, // returns after a while, so the stop flag is seen between reads
+    stuck // never returns
+};
+
+/** Renders a generated source to `output` under Interruption; never returns. */
+[[noreturn]] void renderInChild (const juce::File& output, Decoder decoder, int readyFd, int errorFd)
+{
+    dup2 (errorFd, STDERR_FILENO);
+    auto status = 1;
+
+    {
+        const Interruption interruption;
+        SampleSource source;
+        source.sampleRate = 48000.0;
+        source.numChannels = 2;
+        source.lengthInSamples = 48000 * 600;
+        source.read = [&] (juce::AudioBuffer<float>& dest, juce::int64 start, int) {
+            dest.clear();
+
+            if (start > 0)
+            {
+                [[maybe_unused]] const auto n = write (readyFd, "r", 1); // the output file exists by now
+
+                while (decoder == Decoder::stuck)
+                    pause();
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+
+            return true;
+        };
+
+        Job job;
+        job.task.source = &source;
+        job.task.inputName = "a generated source";
+        job.task.output = output;
+        job.task.outputName = output.getFullPathName();
+
+        RenderOptions options;
+        options.cancellation = CancellationToken (Interruption::stopFlag());
+        job.outcome = renderFile (job.task, options, job.result);
+
+        if (! job.outcome.isRendered())
+            printError (job.failureMessage());
+
+        status = Interruption::wasInterrupted() ? Interruption::exitStatus() : (job.outcome.isRendered() ? 0 : 1);
+    }
+
+    _exit (status);
+}
+
+struct ChildOutcome
+{
+    int exitStatus = -1; // -1: still running when given up on
+    double seconds = 0.0;
+    juce::String errors;
+};
+
+/** Starts the render, sends the signals once it is decoding, and waits for the child. */
+ChildOutcome interruptRender (const juce::File& output, Decoder decoder, std::initializer_list<int> signals)
+{
+    int ready[2], errors[2];
+    EXPECT_EQ (pipe (ready), 0);
+    EXPECT_EQ (pipe (errors), 0);
+    const auto pid = fork();
+
+    if (pid == 0)
+        renderInChild (output, decoder, ready[1], errors[1]);
+
+    close (ready[1]);
+    close (errors[1]);
+    ChildOutcome outcome;
+    pollfd started { ready[0], POLLIN, 0 };
+    EXPECT_EQ (poll (&started, 1, 30000), 1) << "the render did not start";
+
+    const auto start = std::chrono::steady_clock::now();
+
+    for (const auto signalNumber : signals)
+    {
+        kill (pid, signalNumber);
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    }
+
+    int status = 0;
+
+    while (waitpid (pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds (20))
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            close (ready[0]);
+            close (errors[0]);
+            return outcome;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    outcome.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    outcome.exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    char buffer[4096];
+
+    for (ssize_t n; (n = read (errors[0], buffer, sizeof (buffer))) > 0;)
+        outcome.errors += juce::String::fromUTF8 (buffer, static_cast<int> (n));
+
+    close (ready[0]);
+    close (errors[0]);
+    return outcome;
+}
+} // namespace
+
+TEST (Interruption, EverySignalEndsTheRenderWithoutDebris)
+{
+    struct Case
+    {
+        const char* name;
+        Decoder decoder;
+        std::initializer_list<int> signals;
+        int exitStatus;
+        double maxSeconds; // the grace time matters only when the decoder is stuck
+        const char* message;
+    };
+    const Case cases[] {
+        { "SIGINT, slow decoder", Decoder::slow, { SIGINT }, 130, Interruption::graceSeconds - 1.0, "interrupted while rendering a generated source" },
+        { "SIGTERM, slow decoder", Decoder::slow, { SIGTERM }, 143, Interruption::graceSeconds - 1.0, "interrupted while rendering a generated source" },
+        { "SIGTERM, stuck decoder", Decoder::stuck, { SIGTERM }, 143, Interruption::graceSeconds + 3.0, "out.wav not written (interrupted)" },
+        { "SIGINT, stuck decoder", Decoder::stuck, { SIGINT }, 130, Interruption::graceSeconds + 3.0, "out.wav not written (interrupted)" },
+        { "two SIGINTs, stuck decoder", Decoder::stuck, { SIGINT, SIGINT }, 130, Interruption::graceSeconds - 1.0, "out.wav not written (interrupted)" },
+        { "SIGINT then SIGTERM, stuck decoder", Decoder::stuck, { SIGINT, SIGTERM }, 143, Interruption::graceSeconds - 1.0, "out.wav not written (interrupted)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-interrupt", "", false);
+        ASSERT_TRUE (folder.createDirectory());
+
+        const auto outcome = interruptRender (folder.getChildFile ("out.wav"), c.decoder, c.signals);
+        EXPECT_EQ (outcome.exitStatus, c.exitStatus) << outcome.errors;
+        EXPECT_LT (outcome.seconds, c.maxSeconds);
+        EXPECT_TRUE (outcome.errors.contains (c.message)) << outcome.errors;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0)
+            << "left behind: " << folder.findChildFiles (juce::File::findFiles, false).getFirst().getFileName();
+        folder.deleteRecursively();
+    }
+}

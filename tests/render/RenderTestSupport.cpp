@@ -1,0 +1,185 @@
+#include "RenderTestSupport.h"
+
+#include "OndrelProcessor.h"
+
+#include <ebur128.h>
+
+#include <cmath>
+#include <random>
+
+namespace ondrel::test
+{
+
+ToolRun runTool (const juce::StringArray& args, bool stdoutOnly)
+{
+    juce::StringArray command;
+    command.add (ONDREL_RENDER_PATH);
+    command.addArray (args);
+
+    juce::ChildProcess child;
+    ToolRun run;
+
+    if (! child.start (command, stdoutOnly ? juce::ChildProcess::wantStdOut
+                                           : juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "cannot start " << ONDREL_RENDER_PATH;
+        return run;
+    }
+
+    run.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    run.exitCode = static_cast<int> (child.getExitCode());
+    return run;
+}
+
+IntChannels programme (int numChannels, int length, double sampleRate, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    IntChannels samples (static_cast<size_t> (numChannels), std::vector<int> (static_cast<size_t> (length)));
+
+    for (auto n = 0; n < length; ++n)
+    {
+        const auto t = n / sampleRate;
+        const auto section = std::fmod (t, 1.0) < 0.5 ? 0.05 : 0.9; // quiet, then loud
+        const auto beat = std::exp (-std::fmod (t, 0.25) / 0.04);
+
+        for (auto ch = 0; ch < numChannels; ++ch)
+        {
+            const auto x = section * (0.5 * beat * std::sin (2.0 * M_PI * 60.0 * t) + 0.3 * std::sin (2.0 * M_PI * (220.0 + 110.0 * ch) * t) + 0.2 * noise (random));
+            samples[static_cast<size_t> (ch)][static_cast<size_t> (n)] = static_cast<int> (std::lround (juce::jlimit (-0.99, 0.99, x) * 8388608.0));
+        }
+    }
+
+    return samples;
+}
+
+IntChannels scaled (IntChannels samples, double gain)
+{
+    for (auto& channel : samples)
+        for (auto& v : channel)
+            v = static_cast<int> (std::lround (v * gain));
+
+    return samples;
+}
+
+std::vector<std::vector<float>> processDirectly (const std::vector<std::vector<float>>& input, double sampleRate, int blockSize)
+{
+    const auto numChannels = static_cast<int> (input.size());
+    const auto length = static_cast<int> (input[0].size());
+
+    OndrelProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    EXPECT_TRUE (processor.setBusesLayout (layout));
+    processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
+    *processor.powerParam = true;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto latency = processor.getLatencySamples();
+    const auto total = length + latency;
+    juce::AudioBuffer<float> stream (numChannels, total);
+    stream.clear();
+
+    for (auto ch = 0; ch < numChannels; ++ch)
+        stream.copyFrom (ch, 0, input[static_cast<size_t> (ch)].data(), length);
+
+    juce::MidiBuffer midi;
+
+    for (auto start = 0; start < total; start += blockSize)
+    {
+        juce::AudioBuffer<float> block (stream.getArrayOfWritePointers(), numChannels, start, std::min (blockSize, total - start));
+        processor.processBlock (block, midi);
+    }
+
+    std::vector<std::vector<float>> output;
+
+    for (auto ch = 0; ch < numChannels; ++ch)
+        output.emplace_back (stream.getReadPointer (ch) + latency, stream.getReadPointer (ch) + total);
+
+    return output;
+}
+
+long firstDifference (const IntChannels& file, const std::vector<std::vector<float>>& expected)
+{
+    for (size_t ch = 0; ch < file.size(); ++ch)
+        for (size_t n = 0; n < file[ch].size(); ++n)
+            if (static_cast<double> (file[ch][n]) != static_cast<double> (expected[ch][n]) * 8388608.0)
+                return static_cast<long> (n);
+
+    return -1;
+}
+
+double integratedLoudnessOfSequence (const std::vector<IntChannels>& tracks, double sampleRate)
+{
+    const auto channels = static_cast<unsigned int> (tracks.front().size());
+    auto* state = ebur128_init (channels, static_cast<unsigned long> (sampleRate), EBUR128_MODE_I);
+    std::vector<float> interleaved;
+
+    for (const auto& track : tracks)
+    {
+        const auto length = track.front().size();
+        interleaved.resize (length * channels);
+
+        for (size_t n = 0; n < length; ++n)
+            for (size_t ch = 0; ch < channels; ++ch)
+                interleaved[n * channels + ch] = static_cast<float> (track[ch][n] * step24);
+
+        ebur128_add_frames_float (state, interleaved.data(), length);
+    }
+
+    double loudness = 0.0;
+    ebur128_loudness_global (state, &loudness);
+    ebur128_destroy (&state);
+    return loudness;
+}
+
+juce::StringArray fileNames (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        names.add (entry.getFile().getFileName());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+void runSox (const juce::StringArray& args)
+{
+    juce::StringArray command { "sox", "-V1" };
+    command.addArray (args);
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (command)) << "cannot start sox";
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+    ASSERT_EQ (child.getExitCode(), 0u) << output;
+}
+
+void patchFile (const juce::File& target, juce::int64 offset, std::initializer_list<juce::uint8> bytes)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (target.loadFileAsData (data));
+    ASSERT_LE (offset + static_cast<juce::int64> (bytes.size()), static_cast<juce::int64> (data.getSize()));
+    std::copy (bytes.begin(), bytes.end(), static_cast<juce::uint8*> (data.getData()) + offset);
+    ASSERT_TRUE (target.replaceWithData (data.getData(), data.getSize()));
+}
+
+IntChannels sine (int numChannels, int length, double sampleRate, double peakDb)
+{
+    const auto amplitude = std::pow (10.0, peakDb / 20.0);
+    IntChannels samples (static_cast<size_t> (numChannels), std::vector<int> (static_cast<size_t> (length)));
+
+    for (size_t n = 0; n < samples[0].size(); ++n)
+        for (auto& channel : samples)
+            channel[n] = static_cast<int> (std::lround (amplitude * std::sin (2.0 * M_PI * 1000.0 * static_cast<double> (n) / sampleRate) * 8388608.0));
+
+    return samples;
+}
+
+} // namespace ondrel::test

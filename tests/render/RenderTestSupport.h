@@ -1,0 +1,69 @@
+#pragma once
+
+// What the ondrel-render tests share: running the command, test programmes, the
+// processor's own output to compare with, a fixture with a scratch folder.
+
+#include "AudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace ondrel::test
+{
+
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+/** Runs ondrel-render; with stdoutOnly the child's stderr is discarded. */
+ToolRun runTool (const juce::StringArray& args, bool stdoutOnly = false);
+
+/** A hot programme with quiet and loud passages on the 24-bit grid: bursts of tones and noise. */
+IntChannels programme (int numChannels, int length, double sampleRate, unsigned seed);
+
+/** A 1 kHz sine of the given peak level in every channel, on the 24-bit grid. */
+IntChannels sine (int numChannels, int length, double sampleRate, double peakDb);
+
+IntChannels scaled (IntChannels samples, double gain);
+
+/** The processor's aligned output for the input, driven with the tool's block size. */
+std::vector<std::vector<float>> processDirectly (const std::vector<std::vector<float>>& input, double sampleRate, int blockSize);
+
+/** Index of the first sample where the file differs from the float samples (taken as k * 2^-23), or -1. */
+long firstDifference (const IntChannels& file, const std::vector<std::vector<float>>& expected);
+
+/** Integrated loudness of the tracks played one after another, by libebur128. */
+double integratedLoudnessOfSequence (const std::vector<IntChannels>& tracks, double sampleRate);
+
+/** Names of the files in a folder (hidden ones too), sorted. */
+juce::StringArray fileNames (const juce::File& folder);
+
+/** Runs sox to make a test file as a user's tools would. */
+void runSox (const juce::StringArray& args);
+
+/** Overwrites bytes of a file in place. */
+void patchFile (const juce::File& target, juce::int64 offset, std::initializer_list<juce::uint8> bytes);
+
+/** A test with a scratch folder of its own, removed afterwards. */
+class RenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("ondrel-render-test", "", false);
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::String path (const juce::String& name) const { return file (name).getFullPathName(); }
+
+    juce::File folder;
+};
+
+} // namespace ondrel::test

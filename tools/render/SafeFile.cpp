@@ -1,0 +1,368 @@
+#include "SafeFile.h"
+
+#include "FileSystem.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace ondrel::render
+{
+
+namespace
+{
+    /** The temporary files not yet committed, readable from a signal handler. */
+    struct TemporaryRegistry
+    {
+        static constexpr int slots = 256;
+        static constexpr size_t maxPath = 4096;
+
+        enum : int
+        {
+            free,
+            busy,
+            live
+        };
+
+        struct Slot
+        {
+            std::atomic<int> state { free };
+            char path[maxPath] {};
+            char target[maxPath] {};
+        };
+
+        std::array<Slot, slots> entries;
+
+        /** A slot holding both paths, or -1 when none is free or a path is too long. */
+        int add (const juce::File& file, const juce::File& targetFile) noexcept
+        {
+            const auto path = file.getFullPathName().toStdString();
+            const auto target = targetFile.getFullPathName().toStdString();
+
+            if (path.size() >= maxPath || target.size() >= maxPath)
+                return -1;
+
+            for (auto i = 0; i < slots; ++i)
+            {
+                auto expected = static_cast<int> (free);
+
+                if (entries[static_cast<size_t> (i)].state.compare_exchange_strong (expected, busy))
+                {
+                    auto& slot = entries[static_cast<size_t> (i)];
+                    std::memcpy (slot.path, path.c_str(), path.size() + 1);
+                    std::memcpy (slot.target, target.c_str(), target.size() + 1);
+                    slot.state.store (live);
+                    return i;
+                }
+            }
+
+            return -1;
+        }
+
+        void remove (int index) noexcept
+        {
+            if (index < 0)
+                return;
+
+            auto& slot = entries[static_cast<size_t> (index)];
+            slot.state.store (busy);
+            slot.path[0] = slot.target[0] = 0;
+            slot.state.store (free);
+        }
+    };
+
+    TemporaryRegistry registry;
+
+    void writeText (int fd, const char* text) noexcept
+    {
+        for (auto length = std::strlen (text); length > 0;)
+        {
+            const auto n = fs::writeTo (fd, text, length);
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+                return;
+
+            text += n;
+            length -= static_cast<size_t> (n);
+        }
+    }
+} // namespace
+
+//==============================================================================
+struct SafeOutputFile::State
+{
+    int fd = -1;
+    int firstError = 0;
+
+    void fail (int errorNumber) noexcept
+    {
+        if (firstError == 0)
+            firstError = errorNumber != 0 ? errorNumber : EIO;
+    }
+
+    /** Writes all of it at the offset; false (the error kept) on a failed or short write. */
+    bool writeAt (const char* data, size_t size, juce::int64 offset) noexcept
+    {
+        if (firstError != 0)
+            return false;
+
+        while (size > 0)
+        {
+            const auto n = fs::writeAt (fd, data, size, offset);
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+            {
+                fail (n < 0 ? errno : ENOSPC);
+                return false;
+            }
+
+            data += n;
+            size -= static_cast<size_t> (n);
+            offset += n;
+        }
+
+        return true;
+    }
+};
+
+/** Buffers writes and hands them to the file at their position, so a writer may seek back to its header. */
+class SafeOutputFile::Stream : public juce::OutputStream
+{
+public:
+    explicit Stream (std::shared_ptr<State> s) : state (std::move (s)) { buffer.reserve (capacity); }
+    ~Stream() override { flushBuffer(); }
+
+    void flush() override { flushBuffer(); }
+    juce::int64 getPosition() override { return bufferStart + static_cast<juce::int64> (buffer.size()); }
+
+    bool setPosition (juce::int64 position) override
+    {
+        if (! flushBuffer() || position < 0)
+            return false;
+
+        bufferStart = position;
+        return true;
+    }
+
+    bool write (const void* data, size_t size) override
+    {
+        if (state->firstError != 0)
+            return false;
+
+        if (buffer.size() + size > capacity && ! flushBuffer())
+            return false;
+
+        if (size > capacity)
+        {
+            const auto ok = state->writeAt (static_cast<const char*> (data), size, bufferStart);
+            bufferStart += static_cast<juce::int64> (size);
+            return ok;
+        }
+
+        buffer.insert (buffer.end(), static_cast<const char*> (data), static_cast<const char*> (data) + size);
+        return true;
+    }
+
+private:
+    static constexpr size_t capacity = 1 << 16;
+    std::shared_ptr<State> state;
+    std::vector<char> buffer;
+    juce::int64 bufferStart = 0;
+
+    bool flushBuffer()
+    {
+        const auto ok = state->writeAt (buffer.data(), buffer.size(), bufferStart);
+        bufferStart += static_cast<juce::int64> (buffer.size());
+        buffer.clear();
+        return ok;
+    }
+};
+
+//==============================================================================
+SafeOutputFile::SafeOutputFile (const juce::File& targetFile, const juce::String& name)
+    : target (targetFile),
+      shownAs (name),
+      state (std::make_shared<State>())
+{
+    const auto folder = target.getParentDirectory();
+    auto error = EEXIST;
+
+    for (auto attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
+    {
+        temporary = folder.getChildFile (target.getFileNameWithoutExtension() + "_temp"
+                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                         + target.getFileExtension());
+        state->fd = fs::createNew (temporary.getFullPathName().toRawUTF8());
+        error = state->fd < 0 ? errno : 0;
+    }
+
+    if (state->fd < 0)
+    {
+        openError = "cannot write " + shownAs + ": " + describeError (error);
+        temporary = juce::File();
+        return;
+    }
+
+    registrySlot = registry.add (temporary, target);
+}
+
+SafeOutputFile::~SafeOutputFile()
+{
+    if (! committed)
+        discard();
+}
+
+void SafeOutputFile::discard()
+{
+    if (state->fd >= 0)
+        fs::close (state->fd);
+
+    state->fd = -1;
+
+    if (temporary != juce::File())
+        fs::remove (temporary.getFullPathName().toRawUTF8());
+
+    registry.remove (registrySlot);
+    registrySlot = -1;
+}
+
+std::unique_ptr<juce::OutputStream> SafeOutputFile::createStream()
+{
+    return std::make_unique<Stream> (state);
+}
+
+juce::String SafeOutputFile::finish()
+{
+    if (state->fd >= 0)
+    {
+        if (state->firstError == 0 && fs::sync (state->fd) != 0)
+            state->fail (errno);
+
+        if (fs::close (state->fd) != 0)
+            state->fail (errno);
+
+        state->fd = -1;
+    }
+
+    return getWriteError();
+}
+
+juce::String SafeOutputFile::getWriteError() const
+{
+    if (state->firstError != 0)
+        return "cannot write " + shownAs + ": " + describeError (state->firstError);
+
+    return {};
+}
+
+juce::String SafeOutputFile::commit()
+{
+    if (fs::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return describeError (errno);
+
+    committed = true;
+    registry.remove (registrySlot);
+    registrySlot = -1;
+
+    if (const auto error = fs::syncFolder (target.getParentDirectory().getFullPathName().toRawUTF8()); error != 0)
+        return "cannot sync the folder of " + shownAs + ": " + describeError (error);
+
+    return {};
+}
+
+juce::String SafeOutputFile::describeError (int errorNumber)
+{
+    juce::String text (std::strerror (errorNumber));
+    return text.substring (0, 1).toLowerCase() + text.substring (1);
+}
+
+//==============================================================================
+namespace
+{
+    juce::String listNames (const std::vector<SafeOutputFile*>& files, bool committed)
+    {
+        juce::StringArray names;
+
+        for (auto* file : files)
+            if (file->isCommitted() == committed)
+                names.add (file->getShownName());
+
+        return names.joinIntoString (" and ");
+    }
+} // namespace
+
+juce::String finishAndCommitAll (const std::vector<SafeOutputFile*>& files)
+{
+    for (auto* file : files)
+        if (auto error = file->finish(); error.isNotEmpty())
+            return error;
+
+    for (auto* file : files)
+    {
+        if (auto error = file->commit(); error.isNotEmpty())
+        {
+            if (! file->isCommitted())
+                error = "cannot move " + file->getShownName() + " into place: " + error;
+
+            const auto replaced = listNames (files, true), kept = listNames (files, false);
+
+            if (files.size() > 1)
+                error << " (" << (replaced.isEmpty() ? "nothing" : replaced) << " replaced, "
+                      << (kept.isEmpty() ? "nothing" : kept) << " not)";
+
+            return error;
+        }
+    }
+
+    return {};
+}
+
+juce::String writeToStandardOutput (const juce::String& text)
+{
+    const auto* data = text.toRawUTF8();
+
+    for (auto length = text.getNumBytesAsUTF8(); length > 0;)
+    {
+        const auto n = fs::writeTo (fs::standardOutput, data, length);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+            return SafeOutputFile::describeError (n < 0 ? errno : EIO);
+
+        data += n;
+        length -= static_cast<size_t> (n);
+    }
+
+    return {};
+}
+
+void removeAllTemporaryFiles() noexcept
+{
+    for (auto& slot : registry.entries)
+        if (slot.state.load() == TemporaryRegistry::live)
+            fs::remove (slot.path);
+}
+
+void reportUnfinishedFiles (int fileDescriptor) noexcept
+{
+    for (auto& slot : registry.entries)
+    {
+        if (slot.state.load() == TemporaryRegistry::live)
+        {
+            writeText (fileDescriptor, "ondrel-render: ");
+            writeText (fileDescriptor, slot.target);
+            writeText (fileDescriptor, " not written (interrupted)\n");
+        }
+    }
+}
+
+} // namespace ondrel::render
