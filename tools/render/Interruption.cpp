@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #if _WIN32
-    #include <windows.h>
+#include <windows.h>
 #endif
 
 namespace ondrel::render
