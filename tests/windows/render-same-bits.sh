@@ -93,7 +93,36 @@ run_both noise --quiet noise.wav noise-master.wav
 same_run noise
 [ "$(cat "$work/linux/noise.status")" = 1 ] || fail "noise: exit status $(cat "$work/linux/noise.status"), not 1"
 [ ! -e "$work/windows/noise-master.wav" ] || fail "noise: the Windows command left an output"
-ls -A "$work/windows" | grep -qi 'tmp' && fail "temporary files left: $(ls -A "$work/windows")"
+! compgen -G "$work/windows/*_temp*" > /dev/null || fail "temporary files left: $(ls -A "$work/windows")"
+
+# Ctrl-C while rendering (Wine hands SIGINT to the console control handler): the
+# same message and exit status (130), and no temporary file left.
+sox "$work/linux/demo.wav" "$work/linux/long.wav" repeat 9
+cp "$work/linux/long.wav" "$work/windows/long.wav"
+interrupt() {
+    local side="$1"
+    shift
+    (
+        cd "$work/$side"
+        "$@" --quiet --jobs 1 long.wav long-master.wav > stop.out 2> stop.err &
+        local pid=$!
+        for _ in $(seq 600); do
+            compgen -G "long-master_temp*" > /dev/null && break
+            sleep 0.1
+        done
+        kill -INT "$pid"
+        wait "$pid"
+        echo $? > stop.status
+    )
+    sed -i 's/\r$//' "$work/$side/stop.err"
+}
+interrupt linux "$linux_render"
+interrupt windows "$wine_run" "$windows_render"
+same_run stop
+[ "$(cat "$work/linux/stop.status")" = 130 ] || fail "stop: exit status $(cat "$work/linux/stop.status"), not 130"
+for side in linux windows; do
+    ! compgen -G "$work/$side/long-master*" > /dev/null || fail "stop: $side left $(ls "$work/$side" | grep long-master)"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures differences between ondrel-render.exe under Wine and ondrel-render on Linux"
