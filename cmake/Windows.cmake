@@ -13,7 +13,7 @@ set(ONDREL_PLUGIN_FORMATS VST3 Standalone)
 set(ONDREL_BUILD_BENCHMARKS OFF CACHE BOOL "" FORCE)
 
 include_directories(SYSTEM "${ONDREL_WINDOWS_DEPS}/include")
-# Release files without their symbol tables (half the size).
+# Release files without their symbol tables (about 40 % smaller).
 add_link_options($<$<CONFIG:Release>:-s>)
 
 # CLI11 is header-only: Debian's copy serves, from a folder holding nothing else.
