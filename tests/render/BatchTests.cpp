@@ -131,21 +131,16 @@ TEST_F (RenderTest, AlbumLoudnessIsTheTracksTakenAsOne)
 TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
 {
     constexpr int length = 60 * 48000;
-    std::vector<std::string> args { ONDREL_RENDER_PATH };
+    juce::StringArray args;
 
     for (auto i = 0; i < 3; ++i)
     {
         writeInt24 (file ("long" + juce::String (i) + ".wav"), programme (2, length, 48000.0, 10u + static_cast<unsigned> (i)), 48000.0);
-        args.push_back (path ("long" + juce::String (i) + ".wav").toStdString());
+        args.add (path ("long" + juce::String (i) + ".wav"));
     }
 
-    args.insert (args.end(), { "--output-dir", path ("out").toStdString(), "--jobs", "2" });
-    std::vector<char*> argv;
-
-    for (auto& a : args)
-        argv.push_back (a.data());
-
-    argv.push_back (nullptr);
+    args.addArray ({ "--output-dir", path ("out"), "--jobs", "2" });
+    ToolCommand command (args);
 
     for (const auto& [signalNumber, exitStatus] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
     {
@@ -158,7 +153,7 @@ TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, path ("report.txt").toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, path ("errors.txt").toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
-        ASSERT_EQ (posix_spawn (&pid, ONDREL_RENDER_PATH, &actions, nullptr, argv.data(), environ), 0);
+        ASSERT_EQ (posix_spawn (&pid, ONDREL_RENDER_PATH, &actions, nullptr, command.argv(), environ), 0);
         posix_spawn_file_actions_destroy (&actions);
 
         // the signal lands once the first two files are being written

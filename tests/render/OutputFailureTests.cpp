@@ -22,17 +22,7 @@ namespace
 */
 ToolRun runToolWithFileSizeLimit (const juce::StringArray& args, rlim_t limit)
 {
-    std::vector<std::string> strings { ONDREL_RENDER_PATH };
-
-    for (const auto& a : args)
-        strings.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& s : strings)
-        argv.push_back (s.data());
-
-    argv.push_back (nullptr);
+    ToolCommand command (args);
 
     int errors[2];
     ToolRun run;
@@ -53,7 +43,7 @@ ToolRun runToolWithFileSizeLimit (const juce::StringArray& args, rlim_t limit)
         dup2 (errors[1], STDERR_FILENO);
         dup2 (open ("/dev/null", O_WRONLY), STDOUT_FILENO);
         close (errors[0]);
-        execv (argv[0], argv.data());
+        execv (ONDREL_RENDER_PATH, command.argv());
         _exit (127);
     }
 

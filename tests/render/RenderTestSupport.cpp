@@ -10,6 +10,17 @@
 namespace ondrel::test
 {
 
+ToolCommand::ToolCommand (const juce::StringArray& args) : strings { ONDREL_RENDER_PATH }
+{
+    for (const auto& a : args)
+        strings.push_back (a.toStdString());
+
+    for (auto& s : strings)
+        pointers.push_back (s.data());
+
+    pointers.push_back (nullptr);
+}
+
 ToolRun runTool (const juce::StringArray& args, bool stdoutOnly)
 {
     juce::StringArray command;

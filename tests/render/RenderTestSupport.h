@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace ondrel::test
 {
@@ -16,6 +18,18 @@ struct ToolRun
 {
     int exitCode = -1;
     juce::String output;
+};
+
+/** ondrel-render's command line with these arguments, as execv and posix_spawn take it. */
+class ToolCommand
+{
+public:
+    explicit ToolCommand (const juce::StringArray& args);
+    char** argv() { return pointers.data(); }
+
+private:
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
 };
 
 /** Runs ondrel-render; with stdoutOnly the child's stderr is discarded. */

@@ -73,7 +73,7 @@ run_both forced --quiet --force --power off demo.wav master.flac
 same_run forced master.flac
 
 mkdir "$work/linux/masters" "$work/windows/masters"
-run_both album --json stereo16.wav mono24.aiff third.flac --output-dir masters --format flac
+run_both album --json --jobs 1 stereo16.wav mono24.aiff third.flac --output-dir masters --format flac
 same_run album masters/stereo16.flac masters/mono24.flac masters/third.flac
 
 run_both off --quiet --power off --block 64 stereo16.wav off.wav
@@ -94,6 +94,21 @@ same_run noise
 [ "$(cat "$work/linux/noise.status")" = 1 ] || fail "noise: exit status $(cat "$work/linux/noise.status"), not 1"
 [ ! -e "$work/windows/noise-master.wav" ] || fail "noise: the Windows command left an output"
 ! compgen -G "$work/windows/*_temp*" > /dev/null || fail "temporary files left: $(ls -A "$work/windows")"
+
+# Standard input to standard output, WAV and FLAC: no line-end translation on the way.
+for format in wav flac; do
+    for side in linux windows; do
+        if [ "$side" = linux ]; then runner=("$linux_render"); else runner=("$wine_run" "$windows_render"); fi
+        (cd "$work/$side" && "${runner[@]}" --quiet --format "$format" - - < stereo16.wav > "piped.$format" 2> "pipe-$format.err"
+            echo $? > "pipe-$format.status")
+        sed -i 's/\r$//' "$work/$side/pipe-$format.err"
+    done
+    same_file "pipe $format" "pipe-$format.status"
+    same_file "pipe $format" "pipe-$format.err"
+    same_file "pipe $format" "piped.$format"
+    [ -s "$work/linux/piped.$format" ] || fail "pipe $format: nothing written on Linux"
+    echo "pipe $format: exit status $(cat "$work/linux/pipe-$format.status") on both"
+done
 
 # Ctrl-C while rendering (Wine hands SIGINT to the console control handler): the
 # same message and exit status (130), and no temporary file left.

@@ -1,12 +1,11 @@
 #include "BatchRunner.h"
 
-#include "Platform.h"
+#include "ProgressDisplay.h"
 #include "Report.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -15,57 +14,6 @@ namespace ondrel::render
 
 namespace
 {
-    juce::String formatDuration (double seconds)
-    {
-        const auto s = juce::jmax (0, juce::roundToInt (seconds));
-        return juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
-    }
-
-    /** One line on stderr for the whole run: bar, files done, elapsed time and an estimate. */
-    class ProgressBar
-    {
-    public:
-        explicit ProgressBar (bool enabled) : active (enabled) {}
-        ~ProgressBar() { clear(); }
-
-        void update (double fraction, int filesDone, int files, double elapsed)
-        {
-            if (! active || elapsed < 1.0)
-                return;
-
-            constexpr int cells = 30;
-            const auto percent = juce::jlimit (0, 100, static_cast<int> (fraction * 100.0));
-            const auto filled = percent * cells / 100;
-            juce::String line;
-            line << "\r  rendering [" << juce::String::repeatedString ("#", filled)
-                 << juce::String::repeatedString ("-", cells - filled) << "] "
-                 << juce::String (percent).paddedLeft (' ', 3) << "%  ";
-
-            if (files > 1)
-                line << filesDone << "/" << files << " files  ";
-
-            line << formatDuration (elapsed);
-
-            if (fraction > 0.02)
-                line << ", about " << formatDuration (elapsed * (1.0 - fraction) / fraction) << " left";
-
-            std::cerr << line.paddedRight (' ', 79) << std::flush;
-            shown = true;
-        }
-
-        void clear()
-        {
-            if (shown)
-                std::cerr << "\r" << juce::String::repeatedString (" ", 79) << "\r" << std::flush;
-
-            shown = false;
-        }
-
-    private:
-        bool active;
-        bool shown = false;
-    };
-
     /** The worker pool and the reporting thread of one run. */
     class BatchRunner
     {
@@ -80,9 +28,9 @@ namespace
             for (auto i = 0; i < std::min (jobCount, static_cast<int> (jobs.size())); ++i)
                 workers.emplace_back ([this] { work(); });
 
-            ProgressBar progress (! quiet && platform::stderrIsTerminal());
-            watch (progress);
-            progress.clear();
+            ProgressDisplay display (ProgressDisplay::modeFor (quiet));
+            watch (display);
+            display.clear();
 
             for (auto& w : workers)
                 w.join();
@@ -136,18 +84,18 @@ namespace
         /** Reports the jobs as they finish and shows the progress, until every job is
             reported, or, after a cancellation, until the running ones have stopped.
         */
-        void watch (ProgressBar& progress)
+        void watch (ProgressDisplay& display)
         {
             const auto start = std::chrono::steady_clock::now();
 
             for (size_t reported = 0; reported < jobs.size();)
             {
                 const auto finishedNow = waitForFinished();
-                reportFinished (finishedNow, progress);
-                reported += finishedNow.size();
-
                 const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-                progress.update (fractionDone(), filesDone(), static_cast<int> (jobs.size()), elapsed.count());
+                const auto state = currentState (elapsed.count());
+                reportFinished (finishedNow, state, display);
+                reported += finishedNow.size();
+                display.update (state);
 
                 // after Ctrl-C the jobs that never started are not waited for
                 if (options.cancellation.isCancelled() && finishedNow.empty() && nothingLeftToReport())
@@ -164,42 +112,48 @@ namespace
             return finishedNow;
         }
 
-        void reportFinished (const std::vector<size_t>& indices, ProgressBar& progress)
+        void reportFinished (const std::vector<size_t>& indices, const ProgressState& state, ProgressDisplay& display)
         {
             for (auto index : indices)
             {
                 const auto& job = *jobs[index];
 
-                if (job.outcome.isRendered() && job.result.warning.isEmpty())
-                    continue;
-
-                progress.clear();
+                if (! job.outcome.isRendered() || job.result.warning.isNotEmpty())
+                    display.clear();
 
                 if (! job.outcome.isRendered())
                     printError (job.failureMessage());
-                else
+                else if (job.result.warning.isNotEmpty())
                     printWarning (job.task.inputName, job.result.warning);
+
+                if (job.outcome.isRendered())
+                    display.fileFinished (job.task.outputName, state);
             }
         }
 
-        double fractionDone() const
+        ProgressState currentState (double elapsedSeconds) const
         {
-            auto fraction = 0.0;
+            ProgressState state;
+            state.files = static_cast<int> (jobs.size());
+            state.elapsedSeconds = elapsedSeconds;
 
             for (const auto& job : jobs)
             {
                 if (job->finished.load())
-                    fraction += 1.0;
-                else if (const auto total = job->total.load(); total > 0)
-                    fraction += static_cast<double> (job->done.load()) / static_cast<double> (total);
+                {
+                    state.fraction += 1.0;
+                    ++state.filesDone;
+                }
+                else if (job->started.load())
+                {
+                    const auto total = job->total.load();
+                    state.fraction += total > 0 ? static_cast<double> (job->done.load()) / static_cast<double> (total) : 0.0;
+                    state.running.add (job->task.source != nullptr ? job->task.inputName : job->task.input.getFileName());
+                }
             }
 
-            return fraction / static_cast<double> (jobs.size());
-        }
-
-        int filesDone() const
-        {
-            return static_cast<int> (std::count_if (jobs.begin(), jobs.end(), [] (const auto& job) { return job->finished.load(); }));
+            state.fraction /= static_cast<double> (jobs.size());
+            return state;
         }
 
         bool nothingLeftToReport()

@@ -21,12 +21,14 @@ namespace
         "with several inputs, also of the album they make together.\n";
 
     constexpr auto footer =
-        "IN is a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file, mono or stereo. OUT is 24-bit\n"
-        "PCM, .wav or .flac; it lines up with IN sample for sample and has the same\n"
-        "length (for MP3, the length JUCE's decoder gives). With --output-dir each input\n"
-        "gives DIR/<name>.wav (or .flac); a file that fails is reported and the others\n"
-        "go on. Exit status: 0 all rendered, 1 a file failed or bad usage, 3 all\n"
-        "rendered but one with a warning about a damaged input.\n"
+        "IN is a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file, mono or stereo (- reads\n"
+        "stdin). OUT is 24-bit PCM, .wav or .flac (- writes WAV, or FLAC with --format,\n"
+        "to stdout; the report then goes to stderr); it lines up with IN sample for\n"
+        "sample and has the same length (for MP3, the length JUCE's decoder gives).\n"
+        "With --output-dir (made if missing) each input gives DIR/<name>.wav (or\n"
+        ".flac); a file that fails is reported and the others go on. Exit status: 0\n"
+        "all rendered, 1 a file failed or bad usage, 3 all rendered but one with a\n"
+        "warning about a damaged input, 130 / 143 stopped by SIGINT / SIGTERM.\n"
         "\n"
         "The report gives integrated loudness (LUFS), loudness range (LU), sample peak\n"
         "(dBFS) and true peak (dBTP) per EBU R 128 for input and output, the leveler's\n"
@@ -100,7 +102,7 @@ namespace
         app->add_flag ("--demo", p.demo, "render a built-in 28 s demo programme (44100 Hz stereo) instead of IN");
         app->add_option ("--output-dir", p.outputDir, "render every IN into this folder, named after the input")
             ->type_name ("DIR");
-        app->add_option ("--format", p.format, "output format with --output-dir (default wav)")
+        app->add_option ("--format", p.format, "output format with --output-dir or OUT - (default wav)")
             ->type_name ("wav|flac")
             ->check (oneOf ({ "wav", "flac" }));
         app->add_option ("-j,--jobs", p.jobs, "files rendered side by side (default: the machine's hardware threads)")
@@ -208,10 +210,12 @@ juce::String CommandLine::parse (const juce::StringArray& args)
     if (app->count ("--output-dir") > 0)
         return takeBatchFiles (positional);
 
-    if (app->count ("--format") > 0)
-        return "--format goes with --output-dir; for IN OUT the extension of OUT sets the format";
+    const auto error = takeSingleFiles (positional);
 
-    return takeSingleFiles (positional);
+    if (error.isEmpty() && app->count ("--format") > 0 && output != "-")
+        return "--format goes with --output-dir or OUT -; for IN OUT the extension of OUT sets the format";
+
+    return error;
 }
 
 juce::String CommandLine::takeBatchFiles (const juce::StringArray& positional)

@@ -9,11 +9,21 @@
 // removeFile and writeTo are safe to call from a signal handler.
 namespace ondrel::render::fs
 {
+constexpr int standardInput = 0;
 constexpr int standardOutput = 1;
 constexpr int standardError = 2;
 
+enum class Access
+{
+    everyone, // to read
+    owner
+};
+
 /** Creates a new file for writing; fails with EEXIST when it exists. */
-int createNew (const char* path) noexcept;
+int createNew (const char* path, Access access = Access::everyone) noexcept;
+
+/** Reads at the current position (read); the count read, 0 at the end, or -1. */
+std::int64_t readFrom (int fd, void* buffer, std::size_t size) noexcept;
 
 /** Writes at an offset (pwrite); the count written, or -1. */
 std::int64_t writeAt (int fd, const void* data, std::size_t size, std::int64_t offset) noexcept;

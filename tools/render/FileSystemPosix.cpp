@@ -8,9 +8,14 @@
 
 namespace ondrel::render::fs
 {
-int createNew (const char* path) noexcept
+int createNew (const char* path, Access access) noexcept
 {
-    return ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, access == Access::owner ? 0600 : 0644);
+}
+
+std::int64_t readFrom (int fd, void* buffer, std::size_t size) noexcept
+{
+    return ::read (fd, buffer, size);
 }
 
 std::int64_t writeAt (int fd, const void* data, std::size_t size, std::int64_t offset) noexcept

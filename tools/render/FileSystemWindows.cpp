@@ -50,9 +50,16 @@ namespace
     }
 } // namespace
 
-int createNew (const char* path) noexcept
+// A new file's access follows its folder's on Windows.
+int createNew (const char* path, Access) noexcept
 {
     return ::_wopen (widePath (path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+std::int64_t readFrom (int fd, void* buffer, std::size_t size) noexcept
+{
+    constexpr std::size_t largest = 1u << 30;
+    return ::_read (fd, buffer, static_cast<unsigned int> (size < largest ? size : largest));
 }
 
 // One writer per file, so seeking and writing need no lock.

@@ -58,7 +58,12 @@ namespace
         task.outputName = cl.output;
         task.force = cl.force;
 
-        if (! task.output.hasFileExtension ("wav;flac"))
+        task.toStandardOutput = cl.output == "-";
+        task.streamFormat = cl.format;
+
+        if (task.toStandardOutput)
+            task.outputName = "standard output";
+        else if (! task.output.hasFileExtension ("wav;flac"))
             return "output " + cl.output + " must end in .wav or .flac";
 
         if (cl.plot.isNotEmpty())
@@ -69,7 +74,7 @@ namespace
             if (! task.plot.hasFileExtension ("png"))
                 return "plot " + cl.plot + " must end in .png";
 
-            if (isSameFile (task.plot, task.output))
+            if (! task.toStandardOutput && isSameFile (task.plot, task.output))
                 return "the plot and the output are the same file";
         }
 
@@ -79,6 +84,11 @@ namespace
             plan.demoSource = SampleSource::fromBuffer (plan.demo, DemoProgramme::sampleRate);
             task.source = &plan.demoSource;
             task.inputName = "demo programme";
+        }
+        else if (cl.inputs[0] == "-")
+        {
+            task.fromStandardInput = true;
+            task.inputName = "standard input";
         }
         else
         {

@@ -10,8 +10,12 @@ namespace ondrel::render::platform
 /** The command-line arguments after the program name, as the user typed them. */
 juce::StringArray commandLineArguments (int argc, char* argv[]);
 
-/** Sets the console up for UTF-8 output, where that needs doing. */
+/** Sets the console up for UTF-8 output and the standard input and output for
+    audio data (no line-end translation), where that needs doing. */
 void prepareConsole();
 
 bool stderrIsTerminal();
+
+/** The columns of the terminal that stderr shows in, or 80. */
+int terminalWidth();
 } // namespace ondrel::render::platform

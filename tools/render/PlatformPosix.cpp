@@ -1,5 +1,6 @@
 #include "Platform.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace ondrel::render::platform
@@ -19,6 +20,16 @@ void prepareConsole() {}
 bool stderrIsTerminal()
 {
     return isatty (STDERR_FILENO) != 0;
+}
+
+int terminalWidth()
+{
+    winsize size {};
+
+    if (ioctl (STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+
+    return 80;
 }
 
 } // namespace ondrel::render::platform

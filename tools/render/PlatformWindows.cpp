@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
@@ -27,11 +28,31 @@ juce::StringArray commandLineArguments (int, char*[])
 void prepareConsole()
 {
     SetConsoleOutputCP (CP_UTF8);
+
+    // the progress line clears itself with an ANSI escape
+    const auto console = GetStdHandle (STD_ERROR_HANDLE);
+    DWORD mode = 0;
+
+    if (GetConsoleMode (console, &mode))
+        SetConsoleMode (console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+
+    _setmode (_fileno (stdin), _O_BINARY);
+    _setmode (_fileno (stdout), _O_BINARY);
 }
 
 bool stderrIsTerminal()
 {
     return _isatty (_fileno (stderr)) != 0;
+}
+
+int terminalWidth()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+
+    if (GetConsoleScreenBufferInfo (GetStdHandle (STD_ERROR_HANDLE), &info) && info.srWindow.Right > info.srWindow.Left)
+        return info.srWindow.Right - info.srWindow.Left + 1;
+
+    return 80;
 }
 
 } // namespace ondrel::render::platform

@@ -3,6 +3,7 @@
 #include "AudioInput.h"
 #include "LoudnessPlot.h"
 #include "SafeFile.h"
+#include "StreamingWavWriter.h"
 
 #include <filesystem>
 
@@ -19,6 +20,11 @@ namespace
 
         if (! file.getParentDirectory().isDirectory())
             return "cannot write " + shownAs + ": folder " + file.getParentDirectory().getFullPathName() + " does not exist";
+
+        std::error_code error;
+
+        if (file.exists() && ! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+            return shownAs + " is not a regular file (use - for the standard output)";
 
         if (file.exists() && ! force)
             return shownAs + " exists (use --force to overwrite it)";
@@ -64,11 +70,23 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 namespace
 {
     /** The checks and the opening before anything is written: the input, and both output paths. */
-    juce::String checkAndOpen (const FileTask& task, OpenedInput& input)
+    juce::String checkAndOpen (const FileTask& task, OpenedInput& input, std::unique_ptr<StandardInputCopy>& copy)
     {
         const auto hasPlot = task.plot != juce::File();
 
-        if (task.source == nullptr)
+        if (task.fromStandardInput)
+        {
+            copy = std::make_unique<StandardInputCopy>();
+
+            if (copy->getError().isNotEmpty())
+                return copy->getError();
+
+            input = openInput (copy->getFile(), task.inputName);
+
+            if (input.error.isNotEmpty())
+                return input.error;
+        }
+        else if (task.source == nullptr)
         {
             if (task.input.exists() && isSameFile (task.input, task.output))
                 return "output " + task.outputName + " is the input file";
@@ -82,8 +100,9 @@ namespace
                 return input.error;
         }
 
-        if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
-            return error;
+        if (! task.toStandardOutput)
+            if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
+                return error;
 
         if (hasPlot)
             return checkOutputPath (task.plot, task.plotName, task.force);
@@ -110,6 +129,35 @@ namespace
         return outcome;
     }
 
+    /** Renders the source to the standard output: streaming WAV or FLAC. */
+    RenderOutcome renderToStandardOutput (const FileTask& task, SampleSource& source, const RenderOptions& options,
+                                          RenderResult& result)
+    {
+        auto writeError = 0;
+        auto stream = std::make_unique<StandardOutputStream> (writeError);
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+
+        if (task.streamFormat == "flac")
+            writer.reset (juce::FlacAudioFormat().createWriterFor (stream.get(), source.sampleRate, static_cast<unsigned int> (source.numChannels), 24, {}, 0));
+        else
+            writer = std::make_unique<StreamingWavWriter> (stream.get(), source.sampleRate, source.numChannels);
+
+        if (writer == nullptr)
+            return RenderOutcome::failure ("cannot write " + task.outputName + ": FLAC does not take " + juce::String (source.sampleRate) + " Hz");
+
+        stream.release(); // the writer owns it now
+        auto outcome = render (source, *writer, options, result);
+        writer.reset(); // the encoder's last frames
+
+        if (writeError != 0 && outcome != RenderOutcome::Kind::cancelled)
+            return RenderOutcome::failure (StandardOutputStream::describe (writeError));
+
+        if (outcome == RenderOutcome::Kind::failed)
+            outcome.message << " while rendering " << task.inputName;
+
+        return outcome;
+    }
+
     /** Draws the plot into its file; the reason it cannot be written, if any. */
     juce::String writePlot (SafeOutputFile& file, const FileTask& task, const RenderResult& result)
     {
@@ -130,26 +178,37 @@ namespace
 RenderOutcome renderFile (const FileTask& task, const RenderOptions& options, RenderResult& result)
 {
     OpenedInput input;
+    std::unique_ptr<StandardInputCopy> inputCopy;
 
-    if (auto error = checkAndOpen (task, input); error.isNotEmpty())
+    if (auto error = checkAndOpen (task, input, inputCopy); error.isNotEmpty())
         return RenderOutcome::failure (error);
 
     auto& source = task.source != nullptr ? *task.source : input.source;
-    SafeOutputFile audioFile (task.output, task.outputName);
+    std::unique_ptr<SafeOutputFile> audioFile;
 
-    if (audioFile.getOpenError().isNotEmpty())
-        return RenderOutcome::failure (audioFile.getOpenError());
+    if (! task.toStandardOutput)
+    {
+        audioFile = std::make_unique<SafeOutputFile> (task.output, task.outputName);
+
+        if (audioFile->getOpenError().isNotEmpty())
+            return RenderOutcome::failure (audioFile->getOpenError());
+    }
 
     const auto hasPlot = task.plot != juce::File();
     auto renderOptions = options;
     renderOptions.keepShortTermHistory = hasPlot;
 
-    if (auto outcome = renderInto (audioFile, source, renderOptions, result, task.inputName); ! outcome.isRendered())
+    if (auto outcome = audioFile != nullptr ? renderInto (*audioFile, source, renderOptions, result, task.inputName)
+                                            : renderToStandardOutput (task, source, renderOptions, result);
+        ! outcome.isRendered())
         return outcome;
 
     result.warning = input.damage;
-    std::vector<SafeOutputFile*> files { &audioFile };
+    std::vector<SafeOutputFile*> files;
     std::unique_ptr<SafeOutputFile> plotFile;
+
+    if (audioFile != nullptr)
+        files.push_back (audioFile.get());
 
     if (hasPlot)
     {

@@ -16,6 +16,10 @@ struct FileTask
     juce::String plotName;
     bool force = false; // replace existing outputs
     SampleSource* source = nullptr;
+
+    bool fromStandardInput = false; // `input` ignored
+    bool toStandardOutput = false;  // `output` ignored; the format is `streamFormat`
+    juce::String streamFormat = "wav";
 };
 
 /** Checks the paths, opens the input, renders it through a temporary file that

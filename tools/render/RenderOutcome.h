@@ -28,6 +28,7 @@ struct RenderOutcome
     bool isRendered() const noexcept { return kind == Kind::done || kind == Kind::damagedInput; }
 
     bool operator== (Kind k) const noexcept { return kind == k; }
+    bool operator!= (Kind k) const noexcept { return kind != k; }
 };
 
 } // namespace ondrel::render

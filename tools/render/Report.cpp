@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "ExitCodes.h"
+#include "FileSystem.h"
 #include "SafeFile.h"
 
 #include <cmath>
@@ -338,9 +339,17 @@ namespace
 int reportRun (const CommandLine& cl, const std::vector<std::unique_ptr<Job>>& jobs, bool interrupted)
 {
     const auto summary = summarise (jobs);
+
+    // a batch's report counts the files not started; a single file is named
+    if (interrupted && ! cl.isBatch() && ! jobs.front()->started.load())
+        printError ("interrupted before rendering " + jobs.front()->task.inputName);
+
     const auto complete = summary.failures.empty() && ! interrupted && summary.tracks.size() == jobs.size();
 
-    if (const auto error = writeToStandardOutput (formatRun (cl, summary, jobs.size(), complete)); error.isNotEmpty())
+    // with the audio on stdout, the report goes to stderr
+    const auto reportTo = cl.output == "-" ? fs::standardError : fs::standardOutput;
+
+    if (const auto error = writeToStandardOutput (formatRun (cl, summary, jobs.size(), complete), reportTo); error.isNotEmpty())
     {
         printError ("cannot write the report: " + error);
         return exitFailure;

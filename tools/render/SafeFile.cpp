@@ -30,12 +30,13 @@ namespace
             std::atomic<int> state { free };
             char path[maxPath] {};
             char target[maxPath] {};
+            bool report = true; // named as not written when the command is interrupted
         };
 
         std::array<Slot, slots> entries;
 
         /** A slot holding both paths, or -1 when none is free or a path is too long. */
-        int add (const juce::File& file, const juce::File& targetFile) noexcept
+        int add (const juce::File& file, const juce::File& targetFile, bool report = true) noexcept
         {
             const auto path = file.getFullPathName().toStdString();
             const auto target = targetFile.getFullPathName().toStdString();
@@ -52,6 +53,7 @@ namespace
                     auto& slot = entries[static_cast<size_t> (i)];
                     std::memcpy (slot.path, path.c_str(), path.size() + 1);
                     std::memcpy (slot.target, target.c_str(), target.size() + 1);
+                    slot.report = report;
                     slot.state.store (live);
                     return i;
                 }
@@ -324,13 +326,136 @@ juce::String finishAndCommitAll (const std::vector<SafeOutputFile*>& files)
     return {};
 }
 
-juce::String writeToStandardOutput (const juce::String& text)
+//==============================================================================
+bool StandardOutputStream::setPosition (juce::int64 newPosition)
+{
+    if (newPosition == position)
+        return true;
+
+    seekRefused = true; // what follows would overwrite a header that has gone down the pipe
+    return false;
+}
+
+bool StandardOutputStream::write (const void* data, size_t size)
+{
+    if (seekRefused)
+        return true;
+
+    if (firstError != 0)
+        return false;
+
+    for (auto* bytes = static_cast<const char*> (data); size > 0;)
+    {
+        const auto n = fs::writeTo (fs::standardOutput, bytes, size);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+        {
+            firstError = n < 0 ? errno : EIO;
+            return false;
+        }
+
+        bytes += n;
+        size -= static_cast<size_t> (n);
+        position += n;
+    }
+
+    return true;
+}
+
+juce::String StandardOutputStream::describe (int errorNumber)
+{
+    return errorNumber == 0 ? juce::String() : "cannot write to the standard output: " + SafeOutputFile::describeError (errorNumber);
+}
+
+//==============================================================================
+namespace
+{
+    juce::String extensionFor (const char* head, std::int64_t length)
+    {
+        const auto starts = [&] (const char* magic) { return length >= 4 && std::memcmp (head, magic, 4) == 0; };
+
+        if (starts ("RIFF") || starts ("RF64"))
+            return ".wav";
+
+        if (starts ("FORM"))
+            return ".aiff";
+
+        if (starts ("fLaC"))
+            return ".flac";
+
+        return starts ("OggS") ? ".ogg" : ".mp3";
+    }
+} // namespace
+
+StandardInputCopy::StandardInputCopy()
+{
+    char buffer[1 << 16];
+    auto length = fs::readFrom (fs::standardInput, buffer, sizeof (buffer));
+
+    if (length < 0)
+    {
+        error = "cannot read the standard input: " + SafeOutputFile::describeError (errno);
+        return;
+    }
+
+    file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+               .getNonexistentChildFile ("ondrel-render-input", extensionFor (buffer, length), false);
+    const auto fd = fs::createNew (file.getFullPathName().toRawUTF8(), fs::Access::owner);
+
+    if (fd < 0)
+    {
+        error = "cannot copy the standard input to " + file.getFullPathName() + ": " + SafeOutputFile::describeError (errno);
+        file = juce::File();
+        return;
+    }
+
+    registrySlot = registry.add (file, file, false);
+    auto failure = 0;
+
+    while (length > 0 && failure == 0)
+    {
+        for (auto* bytes = buffer; length > 0 && failure == 0;)
+        {
+            const auto n = fs::writeTo (fd, bytes, static_cast<size_t> (length));
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            failure = n > 0 ? 0 : (n < 0 ? errno : EIO);
+            bytes += std::max<std::int64_t> (0, n);
+            length -= std::max<std::int64_t> (0, n);
+        }
+
+        while (failure == 0 && (length = fs::readFrom (fs::standardInput, buffer, sizeof (buffer))) < 0)
+            if (errno != EINTR)
+                failure = errno;
+    }
+
+    if (fs::close (fd) != 0 && failure == 0)
+        failure = errno;
+
+    if (failure != 0)
+        error = "cannot copy the standard input to " + file.getFullPathName() + ": " + SafeOutputFile::describeError (failure);
+}
+
+StandardInputCopy::~StandardInputCopy()
+{
+    if (file != juce::File())
+        fs::remove (file.getFullPathName().toRawUTF8());
+
+    registry.remove (registrySlot);
+}
+
+juce::String writeToStandardOutput (const juce::String& text, int fileDescriptor)
 {
     const auto* data = text.toRawUTF8();
 
     for (auto length = text.getNumBytesAsUTF8(); length > 0;)
     {
-        const auto n = fs::writeTo (fs::standardOutput, data, length);
+        const auto n = fs::writeTo (fileDescriptor, data, length);
 
         if (n < 0 && errno == EINTR)
             continue;
@@ -356,7 +481,7 @@ void reportUnfinishedFiles (int fileDescriptor) noexcept
 {
     for (auto& slot : registry.entries)
     {
-        if (slot.state.load() == TemporaryRegistry::live)
+        if (slot.state.load() == TemporaryRegistry::live && slot.report)
         {
             writeText (fileDescriptor, "ondrel-render: ");
             writeText (fileDescriptor, slot.target);

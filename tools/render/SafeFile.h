@@ -80,8 +80,54 @@ private:
 */
 juce::String finishAndCommitAll (const std::vector<SafeOutputFile*>& files);
 
-/** Writes all of the text to the standard output; the reason of a failure, or an empty string. */
-juce::String writeToStandardOutput (const juce::String& text);
+/** The standard output as a stream for audio: every write checked, and no seeking
+    back (a pipe cannot), so a writer's header rewrite after a refused seek is dropped.
+*/
+class StandardOutputStream : public juce::OutputStream
+{
+public:
+    /** The first failed write's errno goes to `errorNumber`, which outlives the stream (a writer deletes it). */
+    explicit StandardOutputStream (int& errorNumber) : firstError (errorNumber) {}
+
+    void flush() override {}
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64) override;
+    bool write (const void*, size_t) override;
+
+    /** "cannot write to the standard output: reason" for an error number, or an empty string for 0. */
+    static juce::String describe (int errorNumber);
+
+private:
+    juce::int64 position = 0;
+    int& firstError;
+    bool seekRefused = false;
+};
+
+/** The standard input copied to a temporary file (removed with this object, or by
+    removeAllTemporaryFiles()), for the decoders that need to seek. Its extension
+    follows the data's first bytes (RIFF, FORM, fLaC, OggS, else mp3).
+*/
+class StandardInputCopy
+{
+public:
+    StandardInputCopy();
+    ~StandardInputCopy();
+
+    const juce::File& getFile() const noexcept { return file; }
+
+    /** Empty when the copy is complete, else why not. */
+    const juce::String& getError() const noexcept { return error; }
+
+private:
+    juce::File file;
+    juce::String error;
+    int registrySlot = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (StandardInputCopy)
+};
+
+/** Writes all of the text to the standard output (or the given descriptor); the reason of a failure, or an empty string. */
+juce::String writeToStandardOutput (const juce::String& text, int fileDescriptor = 1);
 
 /** Deletes every temporary file not yet committed. Safe to call from a signal
     handler (unlink only); a thread may be writing one of them meanwhile.

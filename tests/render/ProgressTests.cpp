@@ -1,0 +1,146 @@
+// The progress display as a user sees it: on a terminal of 40, 80 and 120 columns
+// (a pseudo-terminal) it stays on one line and names the files in progress; when
+// stderr is not a terminal there is one line per finished file and no animation.
+
+#include "RenderTestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ondrel::test;
+
+namespace
+{
+/** True once a temporary output file has appeared in the folder. */
+bool isWriting (const juce::File& folder)
+{
+    return ! folder.findChildFiles (juce::File::findFiles, false, "*_temp*").isEmpty();
+}
+
+/** Runs ondrel-render with stderr on a pseudo-terminal `columns` wide; what it wrote there.
+    Once it writes into `outputs`, it is stopped for a while (SIGSTOP), so the run lasts
+    long enough for the progress line on any machine.
+*/
+juce::String runOnTerminal (const juce::StringArray& args, int columns, const juce::File& outputs)
+{
+    ToolCommand command (args);
+
+    int master = -1, slave = -1;
+    winsize size {};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short> (columns);
+
+    if (openpty (&master, &slave, nullptr, nullptr, &size) != 0)
+    {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+
+    const auto pid = fork();
+
+    if (pid == 0)
+    {
+        dup2 (slave, STDERR_FILENO);
+        dup2 (open ("/dev/null", O_WRONLY), STDOUT_FILENO);
+        close (master);
+        close (slave);
+        execv (ONDREL_RENDER_PATH, command.argv());
+        _exit (127);
+    }
+
+    close (slave);
+
+    for (auto waited = 0; ! isWriting (outputs) && waited < 30000; waited += 2)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    kill (pid, SIGSTOP);
+    std::this_thread::sleep_for (std::chrono::milliseconds (1200));
+    kill (pid, SIGCONT);
+
+    juce::MemoryOutputStream written;
+    char buffer[4096];
+
+    for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;) // EIO once the child has gone
+        written.write (buffer, static_cast<size_t> (n));
+
+    close (master);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    return written.toString();
+}
+} // namespace
+
+TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
+{
+    for (auto i = 0; i < 3; ++i)
+        writeInt24 (file ("a rather long file name number " + juce::String (i) + ".wav"), programme (2, 20 * 48000, 48000.0, 50u + static_cast<unsigned> (i)), 48000.0);
+
+    writeInt24 (file ("a rather long single file.wav"), programme (2, 30 * 48000, 48000.0, 53), 48000.0);
+
+    struct Case
+    {
+        int columns;
+        bool batch;
+    };
+    const Case cases[] { { 40, true }, { 80, true }, { 120, true }, { 80, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.columns) + (c.batch ? " columns, batch" : " columns, one file"));
+        file ("out").deleteRecursively();
+        file ("out").createDirectory();
+        juce::StringArray args;
+
+        if (c.batch)
+            args = { path ("a rather long file name number 0.wav"), path ("a rather long file name number 1.wav"),
+                     path ("a rather long file name number 2.wav"), "--output-dir", path ("out"), "--jobs", "2" };
+        else
+            args = { path ("a rather long single file.wav"), path ("single.wav"), "--force" };
+
+        const auto shown = runOnTerminal (args, c.columns, c.batch ? file ("out") : folder).replace ("\x1b[K", "");
+        EXPECT_FALSE (shown.containsChar ('\n')) << "a line was left behind: " << shown;
+
+        auto lines = 0;
+
+        for (const auto& line : juce::StringArray::fromTokens (shown, "\r", ""))
+        {
+            EXPECT_LT (line.length(), c.columns) << line;
+            lines += line.contains ("%") ? 1 : 0;
+
+            if (c.columns >= 80 && line.contains ("%"))
+            {
+                EXPECT_TRUE (line.contains (".wav") || line.contains ("100%")) << "no file named: " << line;
+
+                if (c.batch)
+                {
+                    EXPECT_TRUE (line.contains ("/3 files")) << line;
+                }
+            }
+        }
+
+        EXPECT_GT (lines, 0) << "no progress shown";
+    }
+}
+
+TEST_F (RenderTest, ProgressOffATerminalIsOneLinePerFinishedFile)
+{
+    for (auto i = 0; i < 3; ++i)
+        writeInt24 (file ("f" + juce::String (i) + ".wav"), programme (2, 4800, 48000.0, 60u + static_cast<unsigned> (i)), 48000.0);
+
+    const auto run = runTool ({ path ("f0.wav"), path ("f1.wav"), path ("f2.wav"), "--output-dir", path ("out"), "--jobs", "1" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_FALSE (run.output.containsChar ('\r')) << run.output;
+
+    for (auto i = 0; i < 3; ++i)
+        EXPECT_TRUE (run.output.contains ("  finished " + juce::String (i + 1) + "/3: " + path ("out") + "/f" + juce::String (i) + ".wav")) << run.output;
+
+    const auto quiet = runTool ({ path ("f0.wav"), path ("f1.wav"), "--output-dir", path ("out2"), "--quiet" });
+    EXPECT_EQ (quiet.exitCode, 0);
+    EXPECT_TRUE (quiet.output.isEmpty()) << quiet.output;
+}
