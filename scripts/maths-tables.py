@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Prints the tables and constants of source/engine/Maths.cpp that follow from a
-definition, worked out with 200-bit arithmetic (python3-mpmath) and rounded to
+definition, worked out with 1600-bit arithmetic (python3-mpmath) and rounded to
 nearest; `--check FILE` compares them with the ones in FILE instead.
 
 The polynomial coefficients, the logarithm's reciprocal table and the tail of
@@ -12,7 +12,7 @@ import sys
 
 import mpmath
 
-mpmath.mp.prec = 200
+mpmath.mp.prec = 1600
 
 
 def double_bits(value):
@@ -52,6 +52,17 @@ def constants():
     log10of2 = mpmath.log10(2)
     head = float_bits(nearest_float(log10of2)) & ~0x1f
     out["log10of2Head"] = "0x%08x" % head
+    # 2 / pi in 24-bit chunks, the first just below the binary point
+    two_over_pi = 2 / mpmath.pi
+    out["twoOverPiChunks"] = ["0x%06x" % (int(mpmath.floor(two_over_pi * mpmath.mpf(2) ** (24 * (j + 1)))) % (1 << 24))
+                              for j in range(50)]
+    # 1 / n! as double-double pairs (nearest double, then the nearest double to the rest)
+    pairs = []
+    for n in range(29):
+        v = 1 / mpmath.factorial(n)
+        hi = float(v)
+        pairs.append("{ %s, %s }" % (hi.hex(), float(v - mpmath.mpf(hi)).hex()))
+    out["inverseFactorials"] = pairs
     out["inverseLn10"] = "0x%08x" % float_bits(nearest_float(1 / mpmath.log(10)))
     return out
 

@@ -1,8 +1,20 @@
 #include "Maths.h"
 
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+// The results are only the same everywhere with every operation rounded once, to its
+// own type: no fast-math, no wider intermediates (x87), no contraction (the build
+// passes -ffp-contract=off, which no macro reveals).
+#if defined(__FAST_MATH__)
+#error "Maths.cpp must be compiled without fast-math"
+#endif
+
+#if FLT_EVAL_METHOD != 0
+#error "Maths.cpp needs float and double operations evaluated in their own precision"
+#endif
 
 // Tables and constants marked "generated" are printed (and checked) by
 // scripts/maths-tables.py; the others are fixed data, as their comments say.
@@ -223,36 +235,72 @@ namespace
     /** The double nearest to hi + lo. */
     double rounded (DoubleDouble a) noexcept { return a.hi + a.lo; }
 
-    /** Sum over n of a^n / n! from n = 1, for |a| below about 0.8, to 2^-104 relative. */
-    DoubleDouble expMinusOneSeries (DoubleDouble a, int terms) noexcept
+    /** Generated: 1 / n! for n = 0 to 28, each as the nearest double and the nearest
+        double to the rest.
+    */
+    constexpr DoubleDouble inverseFactorials[] {
+        { 0x1.0000000000000p+0, 0x0.0p+0 },
+        { 0x1.0000000000000p+0, 0x0.0p+0 },
+        { 0x1.0000000000000p-1, 0x0.0p+0 },
+        { 0x1.5555555555555p-3, 0x1.5555555555555p-57 },
+        { 0x1.5555555555555p-5, 0x1.5555555555555p-59 },
+        { 0x1.1111111111111p-7, 0x1.1111111111111p-63 },
+        { 0x1.6c16c16c16c17p-10, -0x1.f49f49f49f49fp-65 },
+        { 0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-73 },
+        { 0x1.a01a01a01a01ap-16, 0x1.a01a01a01a01ap-76 },
+        { 0x1.71de3a556c734p-19, -0x1.c154f8ddc6c00p-73 },
+        { 0x1.27e4fb7789f5cp-22, 0x1.cbbc05b4fa99ap-76 },
+        { 0x1.ae64567f544e4p-26, -0x1.c062e06d1f209p-80 },
+        { 0x1.1eed8eff8d898p-29, -0x1.2aec959e14c06p-83 },
+        { 0x1.6124613a86d09p-33, 0x1.f28e0cc748ebep-87 },
+        { 0x1.93974a8c07c9dp-37, 0x1.05d6f8a2efd1fp-92 },
+        { 0x1.ae7f3e733b81fp-41, 0x1.1d8656b0ee8cbp-97 },
+        { 0x1.ae7f3e733b81fp-45, 0x1.1d8656b0ee8cbp-101 },
+        { 0x1.952c77030ad4ap-49, 0x1.ac981465ddc6cp-103 },
+        { 0x1.6827863b97d97p-53, 0x1.eec01221a8b0bp-107 },
+        { 0x1.2f49b46814157p-57, 0x1.2650f61dbdcb4p-112 },
+        { 0x1.e542ba4020225p-62, 0x1.ea72b4afe3c2fp-120 },
+        { 0x1.71b8ef6dcf572p-66, -0x1.d043ae40c4647p-120 },
+        { 0x1.0ce396db7f853p-70, -0x1.aebcdbd20331cp-124 },
+        { 0x1.761b41316381ap-75, -0x1.3423c7d91404fp-130 },
+        { 0x1.f2cf01972f578p-80, -0x1.9ada5fcc1ab14p-135 },
+        { 0x1.3f3ccdd165fa9p-84, -0x1.58ddadf344487p-139 },
+        { 0x1.88e85fc6a4e5ap-89, -0x1.71c37ebd16540p-143 },
+        { 0x1.d1ab1c2dccea3p-94, 0x1.054d0c78aea14p-149 },
+        { 0x1.0a18a2635085dp-98, 0x1.b9e2e28e1aa54p-153 }
+    };
+
+    /** e^a - 1 for |a| below 2^-9 or so, to 2^-104 relative (Taylor series to a^10). */
+    DoubleDouble expMinusOneSeries (DoubleDouble a) noexcept
     {
-        DoubleDouble p { 1.0, 0.0 };
+        auto p = inverseFactorials[10];
 
-        for (auto n = terms; n >= 2; --n)
-            p = DoubleDouble { 1.0, 0.0 } + (a * p) / DoubleDouble { static_cast<double> (n), 0.0 };
+        for (auto n = 9; n >= 1; --n)
+            p = p * a + inverseFactorials[n];
 
-        return a * p;
+        return p * a;
     }
 
-    /** sin (a) and cos (a) for |a| <= pi / 4 (Taylor series to 2^-104 relative). */
+    /** sin (a) for |a| <= pi / 4, to 2^-104 relative (Taylor series to a^27). */
     DoubleDouble sinSeries (DoubleDouble a) noexcept
     {
         const auto a2 = a * a;
-        DoubleDouble p { 1.0, 0.0 };
+        auto p = inverseFactorials[27];
 
-        for (auto n = 27; n >= 3; n -= 2) // 1 - a^2 / (2 * 3) (1 - a^2 / (4 * 5) (...))
-            p = DoubleDouble { 1.0, 0.0 } + -((a2 * p) / DoubleDouble { static_cast<double> ((n - 1) * n), 0.0 });
+        for (auto n = 25; n >= 1; n -= 2)
+            p = inverseFactorials[n] + -(p * a2);
 
-        return a * p;
+        return p * a;
     }
 
+    /** cos (a) for |a| <= pi / 4, to 2^-104 relative (Taylor series to a^28). */
     DoubleDouble cosSeries (DoubleDouble a) noexcept
     {
         const auto a2 = a * a;
-        DoubleDouble p { 1.0, 0.0 };
+        auto p = inverseFactorials[28];
 
-        for (auto n = 28; n >= 2; n -= 2)
-            p = DoubleDouble { 1.0, 0.0 } + -((a2 * p) / DoubleDouble { static_cast<double> ((n - 1) * n), 0.0 });
+        for (auto n = 26; n >= 0; n -= 2)
+            p = inverseFactorials[n] + -(p * a2);
 
         return p;
     }
@@ -263,8 +311,6 @@ namespace
     constexpr double halfPiParts[] { 0x1.921fb54400000p+0, 0x1.0b4611a600000p-34, 0x1.3198a2e000000p-69,
                                      0x1.b839a252049c1p-104 };
     constexpr double twoOverPi = 0x1.45f306dc9c883p-1; // generated
-
-    constexpr double quarterPi = 0x1.921fb54442d18p-1;
 
     struct Reduced
     {
@@ -287,29 +333,126 @@ namespace
         return magnitude < 0x1p54 ? static_cast<int> (static_cast<std::int64_t> (k) & 3) : 0;
     }
 
-    /** a - k pi / 2 with the integer k nearest to a * 2 / pi. Exact to 2^-157 k for
-        |k| < 2^20 (|a| up to about 1.6e6); beyond that the reduction is repeated,
-        which keeps the result bounded but not accurate.
+    /** x - k pi / 2 with the integer k nearest to x * 2 / pi, for |x| < 2^20: exact to
+        2^-157 k, since k times each of the first three parts is exact.
     */
+    Reduced reduceByHalfPiNear (double x) noexcept
+    {
+        const auto k = nearestInteger (x * twoOverPi);
+
+        DoubleDouble r { x - k * halfPiParts[0], 0.0 }; // exact: the two are close
+        r = r + twoSum (-k * halfPiParts[1], -k * halfPiParts[2]);
+        r = r + -twoProduct (k, halfPiParts[3]);
+
+        return { r, quadrantOf (k) };
+    }
+
+    constexpr int chunkBits = 24;
+
+    /** Generated: 2 / pi in 24-bit chunks, the first just below the binary point:
+        enough bits for the largest doubles.
+    */
+    constexpr std::uint32_t twoOverPiChunks[] {
+        0xa2f983, 0x6e4e44, 0x1529fc, 0x2757d1, 0xf534dd, 0xc0db62, 0x95993c, 0x439041, 0xfe5163, 0xabdebb,
+        0xc561b7, 0x246e3a, 0x424dd2, 0xe00649, 0x2eea09, 0xd1921c, 0xfe1deb, 0x1cb129, 0xa73ee8, 0x8235f5,
+        0x2ebb44, 0x84e99c, 0x7026b4, 0x5f7e41, 0x3991d6, 0x398353, 0x39f49c, 0x845f8b, 0xbdf928, 0x3b1ff8,
+        0x97ffde, 0x05980f, 0xef2f11, 0x8b5a0a, 0x6d1f6d, 0x367ecf, 0x27cb09, 0xb74f46, 0x3f669e, 0x5fea2d,
+        0x7527ba, 0xc7ebe5, 0xf17b3d, 0x0739f7, 0x8a5292, 0xea6bfb, 0x5fb11f, 0x8d5d08, 0x560330, 0x46fc7b
+    };
+
+    /** x - k pi / 2 for 2^20 <= |x| < infinity (Payne and Hanek's method): x = m 2^e
+        with an integer m, and x * 2 / pi modulo 4 is m times the few chunks of 2 / pi
+        whose bits land near the binary point, worked out exactly in integers.
+    */
+    Reduced reduceByHalfPiFar (double x) noexcept
+    {
+        constexpr int chunksUsed = 10; // 240 bits: over 160 correct bits after the point
+
+        const auto bits = bitsOf (x);
+        const auto e = static_cast<int> ((bits >> 52) & 0x7ff) - 1075;
+        const auto m = (bits & 0xfffffffffffff) | (std::uint64_t { 1 } << 52);
+
+        // chunks before the first one are worth multiples of 4 once multiplied by m 2^e;
+        // for small e the first ones lie above the binary point and count as zero
+        const auto first = (e - 2 + 2 * chunkBits) / chunkBits - 2; // rounded down: e >= -32 here
+        const auto chunk = [first] (int j) -> std::uint64_t { return first + j >= 0 ? twoOverPiChunks[first + j] : 0; };
+
+        // digits[i] holds base-2^24 digit i of m times chunks [first, first + chunksUsed),
+        // most significant first; digits[0] is the one above the chunks' top
+        std::uint64_t digits[chunksUsed + 1] {};
+        const auto mHigh = m >> 26, mLow = m & 0x3ffffff;
+
+        for (auto j = 0; j < chunksUsed; ++j)
+        {
+            const auto c = chunk (j);
+            digits[j + 1] += mLow * c;
+            digits[j] += (mHigh * c) << 2; // mHigh is worth 2^26 = 4 digits' units of 2^24
+        }
+
+        for (auto i = chunksUsed; i > 0; --i)
+        {
+            digits[i - 1] += digits[i] >> chunkBits;
+            digits[i] &= 0xffffff;
+        }
+
+        // the binary point lies fractionBits above the product's lowest bit
+        const auto fractionBits = chunkBits * (first + chunksUsed) - e;
+        const auto digitOf = [] (int bitIndex) { return chunksUsed - bitIndex / chunkBits; };
+        const auto bitAt = [&digits, &digitOf] (int bitIndex) { return static_cast<int> ((digits[digitOf (bitIndex)] >> (bitIndex % chunkBits)) & 1); };
+
+        auto quadrant = bitAt (fractionBits) + 2 * bitAt (fractionBits + 1);
+
+        // keep only the fraction; from a half on, take it as fraction - 1 (negated)
+        const auto pointDigit = digitOf (fractionBits);
+        const auto bitsBelowPoint = fractionBits % chunkBits;
+
+        for (auto i = 0; i < pointDigit; ++i)
+            digits[i] = 0;
+
+        digits[pointDigit] &= (std::uint64_t { 1 } << bitsBelowPoint) - 1;
+
+        const auto negative = bitAt (fractionBits - 1) == 1;
+
+        if (negative)
+        {
+            quadrant = (quadrant + 1) & 3;
+            std::uint64_t borrow = 0;
+
+            for (auto i = chunksUsed; i >= pointDigit; --i) // 2^fractionBits - fraction
+            {
+                const auto d = std::uint64_t { 0 } - digits[i] - borrow;
+                digits[i] = d & 0xffffff;
+                borrow = (d >> chunkBits) != 0 ? 1 : 0;
+            }
+
+            digits[pointDigit] &= (std::uint64_t { 1 } << bitsBelowPoint) - 1;
+        }
+
+        DoubleDouble fraction { 0.0, 0.0 };
+
+        for (auto i = pointDigit; i <= chunksUsed; ++i) // each digit times its power of 2, exactly
+        {
+            const auto weight = chunkBits * (chunksUsed - i) - fractionBits;
+            const auto scale = doubleFromBits (static_cast<std::uint64_t> (1023 + weight) << 52);
+            fraction = fraction + DoubleDouble { static_cast<double> (digits[i]) * scale, 0.0 };
+        }
+
+        constexpr DoubleDouble halfPi { 0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54 };
+        auto r = fraction * halfPi;
+
+        if (negative)
+            r = -r;
+
+        if (x < 0.0)
+            return { -r, (4 - quadrant) & 3 };
+
+        return { r, quadrant };
+    }
+
     Reduced reduceByHalfPi (double x) noexcept
     {
-        DoubleDouble r { x, 0.0 };
-        auto quadrant = 0;
-
-        while (true)
-        {
-            const auto k = nearestInteger (r.hi * twoOverPi);
-            quadrant = (quadrant + quadrantOf (k)) & 3;
-
-            r = r + -twoProduct (k, halfPiParts[0]);
-            r = r + -(twoProduct (k, halfPiParts[1]) + twoProduct (k, halfPiParts[2]));
-            r = r + -twoProduct (k, halfPiParts[3]);
-
-            const auto magnitude = r.hi < 0.0 ? -r.hi : r.hi;
-
-            if (magnitude <= quarterPi * 1.0001 || r.hi != r.hi)
-                return { r, quadrant };
-        }
+        const auto magnitude = x < 0.0 ? -x : x;
+        return magnitude < 0x1p20 ? reduceByHalfPiNear (x) : reduceByHalfPiFar (x);
     }
 
     //==============================================================================
@@ -328,7 +471,7 @@ namespace
         DoubleDouble r { x - k * ln2Parts[0], 0.0 };
         r = r + twoSum (-k * ln2Parts[1], -k * ln2Parts[2]);
 
-        auto e = expMinusOneSeries (r * 0x1p-8, 12);
+        auto e = expMinusOneSeries (r * 0x1p-8);
 
         for (auto i = 0; i < 8; ++i)
             e = e * 2.0 + e * e;

@@ -8,8 +8,9 @@
     The float functions return the bits glibc 2.36 returns on x86-64 for every input
     (expf: as on a processor without FMA), which is what the engine computed with
     before it had its own. The double functions work in double-double arithmetic and
-    are correctly rounded (error below 2^-100 before the final rounding) for
-    |x| < 1.6e6; larger arguments of sin, cos and tan are reduced less accurately.
+    are correctly rounded (error below 2^-100 before the final rounding), but for exp
+    of results below 2^-1022 (within an ulp). sin, cos and tan reduce large arguments
+    with 2 / pi to 1200 bits.
     docs/maths.md says where they differ from glibc's.
 */
 namespace ondrel::maths
