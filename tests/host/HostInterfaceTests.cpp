@@ -39,10 +39,19 @@ struct ExpectedClass
     const char* subCategories;
 };
 
+/** A class ID as the module holds it in memory: the plain byte order on Linux, COM's
+    GUID layout on Windows (the SDK's INLINE_UID). */
+Bytes classIdBytes (uint32 l1, uint32 l2, uint32 l3, uint32 l4)
+{
+    TUID id;
+    FUID (l1, l2, l3, l4).toTUID (id);
+    return host::idBytes (id);
+}
+
 const ExpectedClass expectedClasses[] = {
-    { "Audio Module Class", { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x48, 0x6C, 0x63, 0x79, 0x5A, 0x64, 0x72, 0x35 }, "Fx" },
-    { "Component Controller Class", { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x48, 0x6C, 0x63, 0x79, 0x5A, 0x64, 0x72, 0x35 }, "Fx" },
-    { "Plugin Compatibility Class", { 0xAB, 0xCD, 0xEF, 0x01, 0xC0, 0xDE, 0xF0, 0x0D, 0x48, 0x6C, 0x63, 0x79, 0x5A, 0x64, 0x72, 0x35 }, "" },
+    { "Audio Module Class", classIdBytes (0xABCDEF01, 0x9182FAEB, 0x486C6379, 0x5A647235), "Fx" },
+    { "Component Controller Class", classIdBytes (0xABCDEF01, 0x1234ABCD, 0x486C6379, 0x5A647235), "Fx" },
+    { "Plugin Compatibility Class", classIdBytes (0xABCDEF01, 0xC0DEF00D, 0x486C6379, 0x5A647235), "" },
 };
 
 class ModuleTest : public ::testing::Test

@@ -1,8 +1,8 @@
 #include "Vst3TestHost.h"
+#include "Vst3Library.h"
 
 #include <algorithm>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 #include <utility>
 
@@ -499,30 +499,23 @@ Vst3Module::Vst3Module (const std::string& bundleOrLibraryPath)
                                ? libraryPathForBundle (bundleOrLibraryPath)
                                : bundleOrLibraryPath;
 
-    handle = dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = library::open (libraryPath, error);
 
     if (handle == nullptr)
-    {
-        const auto* reason = dlerror();
-        error = "cannot load " + libraryPath + ": " + (reason != nullptr ? reason : "unknown reason");
         return;
-    }
 
-    using EntryFunction = bool (*) (void*);
     using FactoryFunction = IPluginFactory*(PLUGIN_API*) ();
+    const auto getFactory = reinterpret_cast<FactoryFunction> (library::findSymbol (handle, "GetPluginFactory"));
 
-    const auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry"));
-    const auto getFactory = reinterpret_cast<FactoryFunction> (dlsym (handle, "GetPluginFactory"));
-
-    if (entry == nullptr || getFactory == nullptr)
+    if (getFactory == nullptr)
     {
-        error = "the module exports no ModuleEntry or GetPluginFactory";
+        error = "the module exports no GetPluginFactory";
         return;
     }
 
-    if (! entry (handle))
+    if (! library::enter (handle))
     {
-        error = "ModuleEntry failed";
+        error = "the module's entry function is missing or failed";
         return;
     }
 
@@ -539,11 +532,10 @@ Vst3Module::~Vst3Module()
         factoryObject->release();
 
     if (entered)
-        if (const auto exitFunction = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-            exitFunction();
+        library::leave (handle);
 
     if (handle != nullptr)
-        dlclose (handle);
+        library::close (handle);
 }
 
 IPtr<IPluginFactory2> Vst3Module::factory2() const
@@ -584,9 +576,7 @@ PClassInfo Vst3Module::classInfo (int index) const
 
 std::string Vst3Module::libraryPathForBundle (const std::string& bundlePath)
 {
-    const auto bundle = std::filesystem::path (bundlePath);
-    auto name = bundle.filename().empty() ? bundle.parent_path().stem() : bundle.stem();
-    return (bundle / "Contents" / "x86_64-linux" / (name.string() + ".so")).string();
+    return library::pathInBundle (bundlePath);
 }
 
 //==============================================================================

@@ -1,7 +1,7 @@
 // Vst3TestHost: a small VST3 host for tests and tools.
 //
-// It loads a built VST3 bundle with dlopen (ModuleEntry, GetPluginFactory,
-// ModuleExit) and drives one plug-in instance through the VST3 interfaces only,
+// It loads a built VST3 bundle's library (Vst3Library.h: entry function,
+// GetPluginFactory, exit function) and drives one plug-in instance through the VST3 interfaces only,
 // the way a DAW does: component and edit controller, their connection, bus
 // arrangements, processing setup, float blocks of any size, parameter changes,
 // component state and the editor view. It links no JUCE code; the plug-in's own
@@ -129,7 +129,7 @@ public:
         return Steinberg::owned (object);
     }
 
-    /** The .so inside a bundle directory: Contents/x86_64-linux/<bundle name>.so. */
+    /** The library inside a bundle directory: Contents/x86_64-linux/<name>.so, Contents/x86_64-win/<name>.vst3. */
     static std::string libraryPathForBundle (const std::string& bundlePath);
 
 private:

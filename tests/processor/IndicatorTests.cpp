@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "engine/Maths.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST (Indicators, SignalThresholdIsStrict)
         float peak;
         bool raised;
     };
-    const auto threshold = ::exp10f (-1.5f);
+    const auto threshold = ondrel::maths::exp10 (-1.5f);
 
     for (const auto& c : { Case { threshold, false }, Case { std::nextafter (threshold, 1.0f), true }, Case { 0.0f, false } })
     {

@@ -30,6 +30,14 @@ namespace
 using Clock = std::chrono::steady_clock;
 const juce::String appName = "Zelvarin Ondrel 4.1";
 
+/** The app built here, or the program that ONDREL_STANDALONE_APP names (the Windows
+    build's test starts the Windows app under Wine that way). */
+std::string programPath()
+{
+    const auto* other = std::getenv ("ONDREL_STANDALONE_APP");
+    return other != nullptr ? other : ONDREL_STANDALONE_PATH;
+}
+
 /** The app as a child process with its own home folder and an ALSA configuration
     without devices; killed if still running when the test ends. */
 class App
@@ -59,7 +67,7 @@ public:
 
         env.push_back (nullptr);
 
-        std::vector<std::string> args { ONDREL_STANDALONE_PATH };
+        std::vector<std::string> args { programPath() };
 
         for (const auto& a : arguments)
             args.push_back (a.toStdString());

@@ -1,5 +1,6 @@
 #include "Interruption.h"
 
+#include "FileSystem.h"
 #include "SafeFile.h"
 
 #include <cerrno>
@@ -7,6 +8,10 @@
 #include <ctime>
 #include <semaphore.h>
 #include <unistd.h>
+
+#if _WIN32
+#include <windows.h>
+#endif
 
 namespace ondrel::render
 {
@@ -21,7 +26,7 @@ namespace
     /** Leaves at once, without waiting for any thread: the temporary files go first. */
     [[noreturn]] void abandon (int signalNumber) noexcept
     {
-        reportUnfinishedFiles (STDERR_FILENO);
+        reportUnfinishedFiles (fs::standardError);
         removeAllTemporaryFiles();
         _exit (128 + signalNumber);
     }
@@ -60,6 +65,33 @@ namespace
                 return false;
         }
     }
+
+#if _WIN32
+    // Ctrl-C and Ctrl-Break reach a console program on a thread of their own.
+    BOOL WINAPI onConsoleEvent (DWORD event)
+    {
+        if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+            return FALSE;
+
+        onStopSignal (SIGINT);
+        return TRUE;
+    }
+
+    void catchStopSignals()
+    {
+        SetConsoleCtrlHandler (onConsoleEvent, TRUE);
+    }
+#else
+    void catchStopSignals()
+    {
+        struct sigaction action
+        {};
+        action.sa_handler = onStopSignal;
+        sigemptyset (&action.sa_mask);
+        sigaction (SIGINT, &action, nullptr);
+        sigaction (SIGTERM, &action, nullptr);
+    }
+#endif
 } // namespace
 
 Interruption::Interruption()
@@ -67,12 +99,7 @@ Interruption::Interruption()
     sem_init (&wake, 0, 0);
     watchdog = std::thread ([this] { watch(); });
 
-    struct sigaction action
-    {};
-    action.sa_handler = onStopSignal;
-    sigemptyset (&action.sa_mask);
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
+    catchStopSignals();
 }
 
 Interruption::~Interruption()

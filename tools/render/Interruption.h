@@ -6,7 +6,8 @@
 namespace ondrel::render
 {
 
-/** SIGINT and SIGTERM stop the command, for as long as an object of this class lives.
+/** SIGINT and SIGTERM (on Windows: Ctrl-C and Ctrl-Break) stop the command, for as
+    long as an object of this class lives.
 
     The first signal raises the stop flag that the renders poll; they remove their
     temporary files and the command exits with 128 + the signal's number. Should a

@@ -6,6 +6,7 @@
 #include "ExitCodes.h"
 #include "Interruption.h"
 #include "JobPlan.h"
+#include "Platform.h"
 #include "Report.h"
 #include "SafeFile.h"
 #include "Summary.h"
@@ -69,11 +70,8 @@ int run (const juce::StringArray& args)
 int main (int argc, char* argv[])
 {
     const Interruption interruption;
-
-    juce::StringArray args;
-
-    for (auto i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    platform::prepareConsole();
+    const auto args = platform::commandLineArguments (argc, argv);
 
     // unwinding removes every temporary file
     int code = exitFailure;

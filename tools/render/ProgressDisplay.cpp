@@ -1,8 +1,8 @@
 #include "ProgressDisplay.h"
 
+#include "Platform.h"
+
 #include <iostream>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace ondrel::render
 {
@@ -12,16 +12,6 @@ namespace
     constexpr int minimumWidth = 40;
     constexpr int maximumBarCells = 30, minimumBarCells = 8;
     constexpr int minimumNameColumns = 8;
-
-    int terminalWidth()
-    {
-        winsize size {};
-
-        if (ioctl (STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-            return size.ws_col;
-
-        return 80;
-    }
 
     /** The text shortened to `columns` by taking out its middle. */
     juce::String elideMiddle (const juce::String& text, int columns)
@@ -98,7 +88,7 @@ ProgressDisplay::Mode ProgressDisplay::modeFor (bool quiet)
     if (quiet)
         return Mode::none;
 
-    return isatty (STDERR_FILENO) != 0 ? Mode::terminal : Mode::lines;
+    return platform::stderrIsTerminal() ? Mode::terminal : Mode::lines;
 }
 
 void ProgressDisplay::update (const ProgressState& state)
@@ -107,7 +97,7 @@ void ProgressDisplay::update (const ProgressState& state)
         return;
 
     // the rest of a longer line before it erased
-    std::cerr << "\r" << formatProgressLine (state, terminalWidth()) << "\033[K" << std::flush;
+    std::cerr << "\r" << formatProgressLine (state, platform::terminalWidth()) << "\033[K" << std::flush;
     shown = true;
 }
 

@@ -1,13 +1,13 @@
 #include "Report.h"
 
 #include "ExitCodes.h"
+#include "FileSystem.h"
 #include "SafeFile.h"
 
 #include <cmath>
 #include <iostream>
 #include <limits>
 #include <map>
-#include <unistd.h>
 
 namespace ondrel::render
 {
@@ -536,7 +536,7 @@ int reportRun (const CommandLine& cl, const RunPlan& plan, bool interrupted)
     }
 
     // with the audio on stdout, the report goes to stderr
-    const auto reportTo = cl.output == "-" ? STDERR_FILENO : STDOUT_FILENO;
+    const auto reportTo = cl.output == "-" ? fs::standardError : fs::standardOutput;
 
     if (const auto error = writeToStandardOutput (text, reportTo); error.isNotEmpty())
     {

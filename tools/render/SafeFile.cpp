@@ -1,12 +1,11 @@
 #include "SafeFile.h"
 
+#include "FileSystem.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ondrel::render
 {
@@ -81,7 +80,7 @@ namespace
     {
         for (auto length = std::strlen (text); length > 0;)
         {
-            const auto n = ::write (fd, text, length);
+            const auto n = fs::writeTo (fd, text, length);
 
             if (n < 0 && errno == EINTR)
                 continue;
@@ -92,21 +91,6 @@ namespace
             text += n;
             length -= static_cast<size_t> (n);
         }
-    }
-
-    /** Syncs a folder's entries (a rename in it) to the disk; the error number, or 0. */
-    int syncFolder (const juce::File& folder)
-    {
-        const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-
-        if (fd < 0)
-            return errno;
-
-        auto error = ::fsync (fd) == 0 ? 0 : errno;
-        ::close (fd);
-
-        // some file systems cannot sync a folder; their renames are as safe as they get
-        return error == EINVAL || error == ENOTSUP ? 0 : error;
     }
 } // namespace
 
@@ -130,7 +114,7 @@ struct SafeOutputFile::State
 
         while (size > 0)
         {
-            const auto n = ::pwrite (fd, data, size, static_cast<off_t> (offset));
+            const auto n = fs::writeAt (fd, data, size, offset);
 
             if (n < 0 && errno == EINTR)
                 continue;
@@ -217,7 +201,7 @@ SafeOutputFile::SafeOutputFile (const juce::File& targetFile, const juce::String
         temporary = folder.getChildFile (target.getFileNameWithoutExtension() + "_temp"
                                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
                                          + target.getFileExtension());
-        state->fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        state->fd = fs::createNew (temporary.getFullPathName().toRawUTF8());
         error = state->fd < 0 ? errno : 0;
     }
 
@@ -240,12 +224,12 @@ SafeOutputFile::~SafeOutputFile()
 void SafeOutputFile::discard()
 {
     if (state->fd >= 0)
-        ::close (state->fd);
+        fs::close (state->fd);
 
     state->fd = -1;
 
     if (temporary != juce::File())
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        fs::remove (temporary.getFullPathName().toRawUTF8());
 
     registry.remove (registrySlot);
     registrySlot = -1;
@@ -260,10 +244,10 @@ juce::String SafeOutputFile::finish()
 {
     if (state->fd >= 0)
     {
-        if (state->firstError == 0 && ::fsync (state->fd) != 0)
+        if (state->firstError == 0 && fs::sync (state->fd) != 0)
             state->fail (errno);
 
-        if (::close (state->fd) != 0)
+        if (fs::close (state->fd) != 0)
             state->fail (errno);
 
         state->fd = -1;
@@ -282,14 +266,14 @@ juce::String SafeOutputFile::getWriteError() const
 
 juce::String SafeOutputFile::commit()
 {
-    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (fs::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return describeError (errno);
 
     committed = true;
     registry.remove (registrySlot);
     registrySlot = -1;
 
-    if (const auto error = syncFolder (target.getParentDirectory()); error != 0)
+    if (const auto error = fs::syncFolder (target.getParentDirectory().getFullPathName().toRawUTF8()); error != 0)
         return "cannot sync the folder of " + shownAs + ": " + describeError (error);
 
     return {};
@@ -362,7 +346,7 @@ bool StandardOutputStream::write (const void* data, size_t size)
 
     for (auto* bytes = static_cast<const char*> (data); size > 0;)
     {
-        const auto n = ::write (STDOUT_FILENO, bytes, size);
+        const auto n = fs::writeTo (fs::standardOutput, bytes, size);
 
         if (n < 0 && errno == EINTR)
             continue;
@@ -389,7 +373,7 @@ juce::String StandardOutputStream::describe (int errorNumber)
 //==============================================================================
 namespace
 {
-    juce::String extensionFor (const char* head, ssize_t length)
+    juce::String extensionFor (const char* head, std::int64_t length)
     {
         const auto starts = [&] (const char* magic) { return length >= 4 && std::memcmp (head, magic, 4) == 0; };
 
@@ -409,7 +393,7 @@ namespace
 StandardInputCopy::StandardInputCopy()
 {
     char buffer[1 << 16];
-    auto length = ::read (STDIN_FILENO, buffer, sizeof (buffer));
+    auto length = fs::readFrom (fs::standardInput, buffer, sizeof (buffer));
 
     if (length < 0)
     {
@@ -419,7 +403,7 @@ StandardInputCopy::StandardInputCopy()
 
     file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                .getNonexistentChildFile ("ondrel-render-input", extensionFor (buffer, length), false);
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const auto fd = fs::createNew (file.getFullPathName().toRawUTF8(), fs::Access::owner);
 
     if (fd < 0)
     {
@@ -435,22 +419,22 @@ StandardInputCopy::StandardInputCopy()
     {
         for (auto* bytes = buffer; length > 0 && failure == 0;)
         {
-            const auto n = ::write (fd, bytes, static_cast<size_t> (length));
+            const auto n = fs::writeTo (fd, bytes, static_cast<size_t> (length));
 
             if (n < 0 && errno == EINTR)
                 continue;
 
             failure = n > 0 ? 0 : (n < 0 ? errno : EIO);
-            bytes += std::max<ssize_t> (0, n);
-            length -= std::max<ssize_t> (0, n);
+            bytes += std::max<std::int64_t> (0, n);
+            length -= std::max<std::int64_t> (0, n);
         }
 
-        while (failure == 0 && (length = ::read (STDIN_FILENO, buffer, sizeof (buffer))) < 0)
+        while (failure == 0 && (length = fs::readFrom (fs::standardInput, buffer, sizeof (buffer))) < 0)
             if (errno != EINTR)
                 failure = errno;
     }
 
-    if (::close (fd) != 0 && failure == 0)
+    if (fs::close (fd) != 0 && failure == 0)
         failure = errno;
 
     if (failure != 0)
@@ -460,7 +444,7 @@ StandardInputCopy::StandardInputCopy()
 StandardInputCopy::~StandardInputCopy()
 {
     if (file != juce::File())
-        ::unlink (file.getFullPathName().toRawUTF8());
+        fs::remove (file.getFullPathName().toRawUTF8());
 
     registry.remove (registrySlot);
 }
@@ -471,7 +455,7 @@ juce::String writeToStandardOutput (const juce::String& text, int fileDescriptor
 
     for (auto length = text.getNumBytesAsUTF8(); length > 0;)
     {
-        const auto n = ::write (fileDescriptor, data, length);
+        const auto n = fs::writeTo (fileDescriptor, data, length);
 
         if (n < 0 && errno == EINTR)
             continue;
@@ -490,7 +474,7 @@ void removeAllTemporaryFiles() noexcept
 {
     for (auto& slot : registry.entries)
         if (slot.state.load() == TemporaryRegistry::live)
-            ::unlink (slot.path);
+            fs::remove (slot.path);
 }
 
 void reportUnfinishedFiles (int fileDescriptor) noexcept

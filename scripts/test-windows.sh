@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs (scripts/build-windows.sh) and tests them under
+# Wine: the processor's tests and the VST3 host tests built for Windows,
+# ondrel-render.exe against the Linux command, and the standalone app under Xvfb.
+# Builds the few Linux programs it compares with in build/ when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$SECONDS
+
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}"
+export CCACHE_NOHASHDIR=1
+
+scripts/install-deps.sh wine wine64
+if [ ! -f build/build.ninja ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DONDREL_WARNINGS_AS_ERRORS="${ONDREL_WARNINGS_AS_ERRORS:-OFF}"
+fi
+cmake --build build --target ondrel-render ondrel_standalone_tests ondrel_processor_tests
+
+ONDREL_LINUX_BUILD="$PWD/build" scripts/build-windows.sh ondrel_processor_tests ondrel_allocation_tests ondrel_host_tests
+
+# One Wine prefix in the cache, made once; the standalone test gives the app a home
+# of its own, so the prefix is named here.
+export ONDREL_WINEPREFIX="${ONDREL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/ondrel-wine}"
+export WINEPREFIX="$ONDREL_WINEPREFIX"
+scripts/windows/wine-run.sh cmd /c exit
+
+# The processor tests' input signals as the Linux build makes them (with glibc's sin
+# and logf), for the Windows build to replay: the same input must give the same bits.
+programmes="$(mktemp -d)"
+trap 'rm -rf "$programmes"' EXIT
+ONDREL_RECORD_PROGRAMMES="$programmes" build/tests/processor/ondrel_processor_tests --gtest_brief=1 > /dev/null
+export ONDREL_REPLAY_PROGRAMMES="Z:$programmes"
+
+cd build-windows
+ctest --output-on-failure --label-exclude gui
+# A Wine server started without a display keeps windows from appearing.
+wineserver -k || true
+ctest --output-on-failure --label-regex gui
+wineserver -k || true
+
+echo "test-windows.sh: $((SECONDS - start)) s"

@@ -1,0 +1,64 @@
+#include "FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ondrel::render::fs
+{
+int createNew (const char* path, Access access) noexcept
+{
+    return ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, access == Access::owner ? 0600 : 0644);
+}
+
+std::int64_t readFrom (int fd, void* buffer, std::size_t size) noexcept
+{
+    return ::read (fd, buffer, size);
+}
+
+std::int64_t writeAt (int fd, const void* data, std::size_t size, std::int64_t offset) noexcept
+{
+    return ::pwrite (fd, data, size, static_cast<off_t> (offset));
+}
+
+std::int64_t writeTo (int fd, const void* data, std::size_t size) noexcept
+{
+    return ::write (fd, data, size);
+}
+
+int sync (int fd) noexcept
+{
+    return ::fsync (fd);
+}
+
+int close (int fd) noexcept
+{
+    return ::close (fd);
+}
+
+int remove (const char* path) noexcept
+{
+    return ::unlink (path);
+}
+
+int rename (const char* from, const char* to) noexcept
+{
+    return std::rename (from, to);
+}
+
+int syncFolder (const char* path) noexcept
+{
+    const auto fd = ::open (path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd < 0)
+        return errno;
+
+    auto error = ::fsync (fd) == 0 ? 0 : errno;
+    ::close (fd);
+
+    // some file systems cannot sync a folder; their renames are as safe as they get
+    return error == EINVAL || error == ENOTSUP ? 0 : error;
+}
+} // namespace ondrel::render::fs
