@@ -1,6 +1,6 @@
 # Post-build step for the LV2 bundle: writes extra.ttl and links it from
 # manifest.ttl (which the framework's helper has just rewritten).
-# cmake -DBUNDLE=<dir> -DTEMPLATE=<extra.ttl.in> -DONDREL_LV2_URI=<uri> -P add-extra-turtle.cmake
+# cmake -DBUNDLE=<dir> -DTEMPLATE=<extra.ttl.in> -DONDREL_LV2_URI=<uri> -P AddExtraTurtle.cmake
 
 configure_file("${TEMPLATE}" "${BUNDLE}/extra.ttl" @ONLY)
 
