@@ -54,7 +54,7 @@ add_custom_target(ondrel_compressed_docs ALL DEPENDS ${ondrel_compressed})
 install(FILES
     "${CMAKE_BINARY_DIR}/compressed/changelog.gz"
     README.md
-    docs/install.md
+    docs/install.md docs/plugin.md docs/standalone.md docs/render.md docs/catalogue.md docs/building.md docs/design.md docs/maths.md
     packaging/copyright
     DESTINATION "${ONDREL_DOC_DIR}")
 install(FILES resources/OFL.txt DESTINATION "${ONDREL_DOC_DIR}" RENAME IBMPlexMono-OFL.txt)

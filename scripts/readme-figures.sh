@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Measures the loudness and true-peak figures the README quotes: generated
+# Measures the loudness and true-peak figures README.md and docs/render.md quote: generated
 # music-like material (a plucked riff, kick, hats and a pad) as a quiet mix, a
 # loud master and a 6-minute song with a 5-minute build, the demo programme, and
-# the README's album example; each output read by libebur128 (the report) and by
+# the album example of docs/render.md; each output read by libebur128 (the report) and by
 # ffmpeg's ebur128=peak=true. Needs a built ondrel-render, sox, ffmpeg, python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."

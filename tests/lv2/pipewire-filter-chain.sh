@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs the README's PipeWire filter-chain block in a private PipeWire with WirePlumber
+# Runs the documented PipeWire filter-chain block in a private PipeWire with WirePlumber
 # (own runtime, config and home folders, own D-Bus session), plays a tone into the
 # new output device and records what reaches the speakers (a null sink).
-# usage: pipewire-filter-chain.sh <LV2 bundle> <README.md>
+# usage: pipewire-filter-chain.sh <LV2 bundle> <page.md>
 set -euo pipefail
 
-bundle="$(realpath "${1:?usage: pipewire-filter-chain.sh <LV2 bundle> <README.md>}")"
-readme="${2:?usage: pipewire-filter-chain.sh <LV2 bundle> <README.md>}"
+bundle="$(realpath "${1:?usage: pipewire-filter-chain.sh <LV2 bundle> <page.md>}")"
+page="${2:?usage: pipewire-filter-chain.sh <LV2 bundle> <page.md>}"
 
 work="$(mktemp -d)"
 pids=()
@@ -32,8 +32,8 @@ unset PIPEWIRE_REMOTE DBUS_SESSION_BUS_ADDRESS
 
 snippet="$work/conf/pipewire.conf.d/zelvarin-ondrel.conf"
 awk '/^# ~\/.config\/pipewire\/pipewire.conf.d\/zelvarin-ondrel.conf/ { on = 1 } on && /^```/ { exit } on { print }' \
-    "$readme" > "$snippet"
-grep -q "libpipewire-module-filter-chain" "$snippet" || fail "no filter-chain block in $readme"
+    "$page" > "$snippet"
+grep -q "libpipewire-module-filter-chain" "$snippet" || fail "no filter-chain block in $page"
 
 # A headless daemon: a dummy driver and a null sink as the speakers.
 cat > "$work/conf/pipewire.conf" <<'CONF'

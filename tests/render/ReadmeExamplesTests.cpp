@@ -1,5 +1,6 @@
-// The README's ondrel-render examples, run verbatim by a shell in a folder that
-// holds the inputs they name.
+// The ondrel-render examples of the README and the pages in docs/, run verbatim by
+// a shell in a folder that holds the inputs they name. Lines in plain ```sh blocks
+// run; a block whose fence says more (```sh catalogue) needs files of its own.
 
 #include "RenderTestSupport.h"
 
@@ -7,19 +8,35 @@ using namespace ondrel::test;
 
 namespace
 {
-/** Every line of the README's sh code blocks that runs ondrel-render. */
-juce::StringArray readmeCommands()
+/** The README and every page in docs/. */
+juce::Array<juce::File> documentationPages()
 {
-    juce::StringArray commands;
+    const juce::File source (ONDREL_SOURCE_DIR);
+    juce::Array<juce::File> pages { source.getChildFile ("README.md") };
+    pages.addArray (source.getChildFile ("docs").findChildFiles (juce::File::findFiles, false, "*.md"));
+    return pages;
+}
+
+/** Every line of a page's plain sh code blocks that runs ondrel-render. */
+void addCommands (const juce::File& page, juce::StringArray& commands)
+{
     auto inShellBlock = false;
 
-    for (const auto& line : juce::StringArray::fromLines (juce::File (ONDREL_SOURCE_DIR "/README.md").loadFileAsString()))
+    for (const auto& line : juce::StringArray::fromLines (page.loadFileAsString()))
     {
         if (line.startsWith ("```"))
             inShellBlock = ! inShellBlock && line.trim() == "```sh";
         else if (inShellBlock && line.startsWith ("ondrel-render "))
             commands.add (line);
     }
+}
+
+juce::StringArray documentedCommands()
+{
+    juce::StringArray commands;
+
+    for (const auto& page : documentationPages())
+        addCommands (page, commands);
 
     return commands;
 }
@@ -27,8 +44,9 @@ juce::StringArray readmeCommands()
 
 TEST_F (RenderTest, ReadmeExamplesRunAsWritten)
 {
-    const auto commands = readmeCommands();
-    ASSERT_GE (commands.size(), 5) << "the README's examples were not found";
+    // The eight examples of the offline rendering page, at least.
+    const auto commands = documentedCommands();
+    ASSERT_GE (commands.size(), 8) << "the documentation's examples were not found";
     const auto toolFolder = juce::File (ONDREL_RENDER_PATH).getParentDirectory().getFullPathName();
 
     for (const auto& command : commands)
