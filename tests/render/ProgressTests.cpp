@@ -115,14 +115,18 @@ TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
             linesNamingAFile += line.contains (".wav") ? 1 : 0;
 
             if (c.batch && c.columns >= 80 && line.contains ("%"))
+            {
                 EXPECT_TRUE (line.contains ("/3 files")) << line;
+            }
         }
 
         EXPECT_GT (lines, 0) << "no progress shown";
 
         // between one file's end and the next one's start, a line may name none
         if (c.columns >= 80)
+        {
             EXPECT_GT (linesNamingAFile, 0) << "no file named: " << shown;
+        }
     }
 }
 
