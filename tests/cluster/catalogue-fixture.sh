@@ -4,6 +4,8 @@
 #                           and DIR/manifest.txt listing them (9 tracks)
 #   check_outputs LIB OUT   every output is bit for bit a render of its input alone
 #   check DESCRIPTION COMMAND...   runs a check, counts failures in $failures
+#   check_rerun_touches_nothing OUT COMMAND...   runs the command, then checks no output changed
+#   finish NAME             the closing lines and the exit status
 
 failures=0
 
@@ -70,4 +72,23 @@ check_summary()
     check "$3 tracks skipped" test "$(grep -c '^track,.*,skipped,' "$csv")" -eq "$3"
     check "tracks in manifest order" \
         test "$(grep '^track,' "$csv" | cut -d, -f2 | tr '\n' ' ')" = "0 1 2 3 4 5 6 7 8 "
+}
+
+# check_rerun_touches_nothing OUT COMMAND...: the command (a re-run with --skip-existing)
+# leaves every file under OUT as it was: same names, inodes and times.
+check_rerun_touches_nothing()
+{
+    local out="$1" before after
+    before="$(find "$out" -type f -printf '%p %i %T@\n' | sort)"
+    "${@:2}"
+    after="$(find "$out" -type f -printf '%p %i %T@\n' | sort)"
+    check "re-run leaves every output alone" test "$before" = "$after"
+}
+
+# finish NAME: the time taken and the verdict; exits 1 if any check failed.
+finish()
+{
+    echo "$1: $((SECONDS - started)) s in all"
+    [ "$failures" -eq 0 ] || { echo "$1: $failures checks failed" >&2; exit 1; }
+    echo "$1: all checks passed"
 }

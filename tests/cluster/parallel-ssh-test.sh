@@ -89,12 +89,7 @@ check "three shard reports" test "$(ls "$reports"/shard-*.json | wc -l)" -eq 3
 check_summary "$reports/summary.csv" 8 0
 check_outputs "$lib" "$out"
 
-before="$(find "$out" -type f -printf '%p %i %T@\n' | sort)"
-run_shards --skip-existing
-after="$(find "$out" -type f -printf '%p %i %T@\n' | sort)"
-check "re-run leaves every output alone" test "$before" = "$after"
+check_rerun_touches_nothing "$out" run_shards --skip-existing
 check_summary "$reports/summary.csv" 0 8
 
-echo "parallel-ssh-test: $((SECONDS - started)) s in all"
-[ "$failures" -eq 0 ] || { echo "parallel-ssh-test: $failures checks failed" >&2; exit 1; }
-echo "parallel-ssh-test: all checks passed"
+finish parallel-ssh-test

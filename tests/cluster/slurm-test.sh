@@ -56,12 +56,7 @@ done
 check_outputs "$lib" "$out"
 
 # Submitted again with --skip-existing: nothing rendered, no output touched.
-before="$(find "$out" -type f -printf '%p %i %T@\n' | sort)"
-submit --skip-existing
-after="$(find "$out" -type f -printf '%p %i %T@\n' | sort)"
-check "re-run leaves every output alone" test "$before" = "$after"
+check_rerun_touches_nothing "$out" submit --skip-existing
 check_summary "$summary" 0 8
 
-echo "slurm-test: $((SECONDS - started)) s in all"
-[ "$failures" -eq 0 ] || { echo "slurm-test: $failures checks failed" >&2; exit 1; }
-echo "slurm-test: all checks passed"
+finish slurm-test

@@ -1,6 +1,7 @@
 // The desk's parts in this process: the player driven by a manual audio callback,
 // the loudness match, and saving masters against the ondrel-render command.
 
+#include "ChildArguments.h"
 #include "DeskView.h"
 #include "ExportJob.h"
 #include "LoudnessMatch.h"
@@ -202,23 +203,13 @@ void waitFor (const Job& job)
 /** Runs ondrel-render as a user runs it; its exit status. */
 int runCommand (const juce::StringArray& arguments)
 {
-    std::vector<std::string> args { ONDREL_RENDER_PATH };
-
-    for (const auto& a : arguments)
-        args.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& a : args)
-        argv.push_back (a.data());
-
-    argv.push_back (nullptr);
+    ChildArguments args (ONDREL_RENDER_PATH, arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const auto spawned = posix_spawn (&pid, args.program().c_str(), &actions, nullptr, args.argv(), environ);
     posix_spawn_file_actions_destroy (&actions);
 
     if (spawned != 0)

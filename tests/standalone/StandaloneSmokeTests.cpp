@@ -3,6 +3,7 @@
 // its command line, saves the master, shows the report, and quits when its window is
 // closed.
 
+#include "ChildArguments.h"
 #include "DeskView.h"
 #include "OndrelProcessor.h"
 #include "editor/OndrelEditor.h"
@@ -67,25 +68,14 @@ public:
 
         env.push_back (nullptr);
 
-        std::vector<std::string> args { programPath() };
-
-        for (const auto& a : arguments)
-            args.push_back (a.toStdString());
-
-        std::vector<char*> argv;
-
-        for (auto& a : args)
-            argv.push_back (a.data());
-
-        argv.push_back (nullptr);
-        const auto& program = args.front();
+        ChildArguments args (programPath(), arguments);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 
-        if (posix_spawn (&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
+        if (posix_spawn (&pid, args.program().c_str(), &actions, nullptr, args.argv(), env.data()) != 0)
             pid = -1;
 
         posix_spawn_file_actions_destroy (&actions);
