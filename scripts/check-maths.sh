@@ -2,10 +2,11 @@
 # Checks that the product computes with its own maths (source/engine/Maths.cpp).
 #
 #   scripts/check-maths.sh --symbols [FOLDER...]
-#       fails if an object file of the plug-in's own code calls a function of the
+#       fails if an object file of the product's own code calls a function of the
 #       platform's maths library (exp, sin, log10f, pow, ...). Without folders it
-#       looks in $ONDREL_BUILD_DIR (default build/) at CMakeFiles/Ondrel*.dir/source;
-#       every folder given must hold object files. $NM chooses the nm to use.
+#       looks in $ONDREL_BUILD_DIR (default build/) at the plug-in's objects
+#       (CMakeFiles/Ondrel*.dir/source) and the renderer's (tools/render); every
+#       folder given must hold object files. $NM chooses the nm to use.
 #   scripts/check-maths.sh --exhaustive
 #       runs every float through the engine's float functions and glibc's and
 #       reports the mismatches (builds build/'s ondrel_maths_sweep first; minutes).
@@ -19,7 +20,7 @@ nm_tool="${NM:-nm}"
 maths_symbols='^(__)?(exp|exp2|exp10|expm1|log|log2|log10|log1p|pow|sin|cos|tan|sincos|ceil)[fl]?(_finite)?(@.*)?$'
 
 usage() {
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -35,6 +36,17 @@ check_symbols() {
             echo "check-maths.sh: no plug-in objects under $build_dir/CMakeFiles (build the plug-in first)" >&2
             exit 2
         fi
+
+        local renderer=()
+        mapfile -t renderer < <(find "$build_dir"/tools/render/CMakeFiles/ondrel_render_core.dir \
+            "$build_dir"/tools/render/CMakeFiles/ondrel-render.dir \( -name '*.o' -o -name '*.obj' \) 2>/dev/null | sort)
+
+        if [[ ${#renderer[@]} -eq 0 ]]; then
+            echo "check-maths.sh: no renderer objects under $build_dir/tools/render (build ondrel-render first)" >&2
+            exit 2
+        fi
+
+        objects+=("${renderer[@]}")
     fi
 
     for folder in "$@"; do

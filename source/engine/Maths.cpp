@@ -1,5 +1,7 @@
 #include "Maths.h"
+#include "MathsTables.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -158,8 +160,356 @@ namespace
     constexpr float log10of2Tail = 7.9034151668e-07f;
 
     //==============================================================================
-    // Double precision: double-double arithmetic (an unevaluated sum hi + lo, about
-    // 106 bits), so that the final rounding to double is almost always correct.
+    // Double precision: exp, sin, cos and tan by the methods of glibc 2.36 as it runs
+    // on a processor without FMA, with the tables of MathsTables.h. The expressions
+    // keep glibc's order of operations, on which every last bit depends.
+
+    constexpr auto doubleInfinity = std::numeric_limits<double>::infinity();
+    constexpr std::uint64_t signBit = std::uint64_t { 1 } << 63;
+
+    std::uint32_t lowWord (double x) noexcept { return static_cast<std::uint32_t> (bitsOf (x)); }
+    std::uint32_t highWordMagnitude (double x) noexcept { return static_cast<std::uint32_t> (bitsOf (x) >> 32) & 0x7fffffff; }
+    double magnitudeOf (double x) noexcept { return doubleFromBits (bitsOf (x) & ~signBit); }
+    double withSignOf (double magnitude, double sign) noexcept { return doubleFromBits ((bitsOf (magnitude) & ~signBit) | (bitsOf (sign) & signBit)); }
+
+    //==============================================================================
+    // exp: x = k ln 2 / 128 + r with an integer k and |r| <= ln 2 / 256, and
+    // e^x = 2^(k/128) e^r, 2^(k/128) from the table.
+
+    constexpr double expInvLn2N = 0x1.71547652b82fep0 * 128;
+    constexpr double expNegLn2HiN = -0x1.62e42fefa0000p-8;  // generated: ln 2 / 128 cut to 36 bits after the point
+    constexpr double expNegLn2LoN = -0x1.cf79abc9e3b3ap-47; // generated: the rest
+    constexpr double expShift = 0x1.8p52;                   // adding it rounds to an integer
+
+    /** Fixed data: glibc's fit of e^r - 1 - r on |r| <= ln 2 / 256, r^2 to r^5. */
+    constexpr double expPoly[] { 0x1.ffffffffffdbdp-2, 0x1.555555555543cp-3, 0x1.55555cf172b91p-5, 0x1.1111167a4d017p-7 };
+
+    /** scale (1 + tmp) where the result may overflow (k > 0) or be subnormal. */
+    double expNearTheLimits (double tmp, std::uint64_t scaleBits, std::uint64_t k) noexcept
+    {
+        if ((k & 0x80000000) == 0)
+        {
+            const auto scale = doubleFromBits (scaleBits - (std::uint64_t { 1009 } << 52));
+            return 0x1p1009 * (scale + scale * tmp);
+        }
+
+        const auto scale = doubleFromBits (scaleBits + (std::uint64_t { 1022 } << 52));
+        auto y = scale + scale * tmp;
+
+        if (y < 1.0)
+        {
+            // round once, at the subnormal precision
+            auto lo = scale - y + scale * tmp;
+            const auto hi = 1.0 + y;
+            lo = 1.0 - hi + y + lo;
+            y = (hi + lo) - 1.0;
+
+            if (y == 0.0)
+                y = 0.0; // never -0
+        }
+
+        return 0x1p-1022 * y;
+    }
+
+    //==============================================================================
+    // sin and cos: x = a + da near a point i/128 of the table, whose sine and cosine
+    // are combined with short series in the distance from it.
+
+    /** Fixed data: glibc's series for sin near 0 (|x| < 0.126), from x^3. */
+    constexpr double sinSmall[] { -0x1.5555555555555p-3, 0x1.1111111110ecep-7, -0x1.a01a019db08b8p-13,
+                                  0x1.71de27b9a7ed9p-19, -0x1.addffc2fcdf59p-26 };
+
+    /** Fixed data: glibc's short series for sin and cos next to a table point. */
+    constexpr double sinNear[] { -0x1.5555555555515p-3, 0x1.11110e829872fp-7 };
+    constexpr double cosNear[] { 0x1.0000000000000p-1, -0x1.5555555555535p-5, 0x1.6c16bedd9e239p-10 };
+
+    constexpr double tablePointShift = 0x1.8p45;       // adding it rounds to a multiple of 1/128
+    constexpr double halfPiHi = 0x1.921fb54442d18p+0;  // generated: pi / 2
+    constexpr double halfPiLo = 0x1.1a62633145c07p-54; // generated: the rest
+    constexpr double twoOverPi = 0x1.45f306dc9c883p-1; // generated
+    constexpr double integerShift = 0x1.8p52;          // adding it rounds to an integer
+
+    /** Fixed data: glibc's parts of pi / 2 for the reduction of moderate arguments. */
+    constexpr double halfPiPart1 = 0x1.921fb58000000p+0, halfPiPart2 = -0x1.dde973c000000p-27;
+    constexpr double halfPiPart3 = -0x1.cb3b398000000p-55, halfPiPart4 = -0x1.d747f23e32ed7p-83;
+
+    struct Reduced
+    {
+        double a, da;    // x - n pi / 2 = a + da, |a| <= pi / 4 (a hair more far out)
+        std::uint32_t n; // n modulo 4
+    };
+
+    struct TablePoint
+    {
+        double sin, sinRest, cos, cosRest;
+        double distance; // |x| less the point
+    };
+
+    TablePoint nearestTablePoint (double magnitude) noexcept
+    {
+        const auto u = tablePointShift + magnitude;
+        const auto* entry = tables::sinCos + 4 * lowWord (u);
+        return { entry[0], entry[1], entry[2], entry[3], magnitude - (u - tablePointShift) };
+    }
+
+    double sinOfSmall (double x, double dx) noexcept
+    {
+        const auto xx = x * x;
+        const auto series = ((((sinSmall[4] * xx + sinSmall[3]) * xx + sinSmall[2]) * xx + sinSmall[1]) * xx) + sinSmall[0];
+        return x + ((series * x - 0.5 * dx) * xx + dx);
+    }
+
+    /** sin (x + dx) for |x| <= pi / 4 or so. */
+    double sinOfReduced (double x, double dx) noexcept
+    {
+        if (magnitudeOf (x) < 0.126)
+            return sinOfSmall (x, dx);
+
+        if (x <= 0.0)
+            dx = -dx;
+
+        const auto p = nearestTablePoint (magnitudeOf (x));
+        const auto y = p.distance;
+        const auto yy = y * y;
+        const auto s = y + (dx + y * yy * (sinNear[0] + yy * sinNear[1]));
+        const auto c = y * dx + yy * (cosNear[0] + yy * (cosNear[1] + yy * cosNear[2]));
+        const auto correction = (p.sinRest + s * p.cosRest - p.sin * c) + p.cos * s;
+        return withSignOf (p.sin + correction, x);
+    }
+
+    /** cos (x + dx) for |x| <= pi / 4 or so. */
+    double cosOfReduced (double x, double dx) noexcept
+    {
+        if (x < 0.0)
+            dx = -dx;
+
+        const auto p = nearestTablePoint (magnitudeOf (x));
+        const auto y = p.distance + dx;
+        const auto yy = y * y;
+        const auto s = y + y * yy * (sinNear[0] + yy * sinNear[1]);
+        const auto c = yy * (cosNear[0] + yy * (cosNear[1] + yy * cosNear[2]));
+        const auto correction = (p.cosRest - s * p.sinRest - p.cos * c) - p.sin * s;
+        return p.cos + correction;
+    }
+
+    /** sin of the reduced argument in quadrant n (cos for odd n). */
+    double sinInQuadrant (const Reduced& r) noexcept
+    {
+        const auto y = (r.n & 1) != 0 ? cosOfReduced (r.a, r.da) : sinOfReduced (r.a, r.da);
+        return (r.n & 2) != 0 ? -y : y;
+    }
+
+    /** x - n pi / 2 for |x| < 105414350, to 136 bits. */
+    Reduced reduceModerate (double x) noexcept
+    {
+        const auto t = x * twoOverPi + integerShift;
+        const auto xn = t - integerShift;
+        const auto y = (x - xn * halfPiPart1) - xn * halfPiPart2;
+        auto t1 = xn * halfPiPart3;
+        const auto t2 = y - t1;
+        auto db = (y - t2) - t1;
+        t1 = xn * halfPiPart4;
+        const auto b = t2 - t1;
+        db += (t2 - b) - t1;
+        return { b, db, lowWord (t) & 3 };
+    }
+
+    /** Generated: 2 / pi in 24-bit digits, the first just below the binary point. */
+    constexpr double twoOverPiChunks[] {
+        10680707.0, 7228996.0, 1387004.0, 2578385.0, 16069853.0, 12639074.0, 9804092.0, 4427841.0,
+        16666979.0, 11263675.0, 12935607.0, 2387514.0, 4345298.0, 14681673.0, 3074569.0, 13734428.0,
+        16653803.0, 1880361.0, 10960616.0, 8533493.0, 3062596.0, 8710556.0, 7349940.0, 6258241.0,
+        3772886.0, 3769171.0, 3798172.0, 8675211.0, 12450088.0, 3874808.0, 9961438.0, 366607.0,
+        15675153.0, 9132554.0, 7151469.0, 3571407.0, 2607881.0, 12013382.0, 4155038.0, 6285869.0,
+        7677882.0, 13102053.0, 15825725.0, 473591.0, 9065106.0, 15363067.0, 6271263.0, 9264392.0
+    };
+
+    constexpr double splitter = 0x1p27 + 1.0; // splits a double into halves of 26 bits
+
+    /** Fixed data: glibc's second part of pi / 2 for the reduction of huge arguments. */
+    constexpr double hugeHalfPiPart2 = -0x1.dde9740000000p-27;
+
+    struct Partial
+    {
+        double sum, b, bb; // integer part (modulo 4, within +-2) and fraction b + bb
+    };
+
+    /** The product of a 26-bit part of x (scaled by 2^-600) with 2 / pi, modulo 4. */
+    Partial reduceHugePart (double part) noexcept
+    {
+        constexpr auto bigShift = 0x1.8p52, quadShift = 0x1.8p54;
+
+        auto k = static_cast<int> ((bitsOf (part) >> 52) & 2047);
+        k = std::max (0, (k - 450) / 24);
+
+        auto scale = doubleFromBits (static_cast<std::uint64_t> (1023 + 576 - 24 * k) << 52);
+        double r[6];
+
+        for (auto i = 0; i < 6; ++i)
+        {
+            r[i] = part * twoOverPiChunks[k + i] * scale;
+            scale *= 0x1p-24;
+        }
+
+        auto sum = 0.0;
+
+        for (auto i = 0; i < 3; ++i)
+        {
+            const auto s = (r[i] + bigShift) - bigShift;
+            sum += s;
+            r[i] -= s;
+        }
+
+        auto t = 0.0;
+
+        for (auto i = 0; i < 6; ++i)
+            t += r[5 - i];
+
+        auto bb = (((((r[0] - t) + r[1]) + r[2]) + r[3]) + r[4]) + r[5];
+        auto s = (t + bigShift) - bigShift;
+        sum += s;
+        t -= s;
+        const auto b = t + bb;
+        bb = (t - b) + bb;
+        s = (sum + quadShift) - quadShift;
+        sum -= s;
+        return { sum, b, bb };
+    }
+
+    /** x - n pi / 2 for 105414350 <= |x| < infinity, with 2 / pi to 1152 bits. */
+    Reduced reduceHuge (double x) noexcept
+    {
+        x *= 0x1p-600;
+        const auto t0 = x * splitter;
+        const auto x1 = t0 - (t0 - x);
+        const auto x2 = x - x1;
+
+        const auto p1 = reduceHugePart (x1);
+        const auto p2 = reduceHugePart (x2);
+
+        auto sum = p1.sum + p2.sum;
+        auto b = p1.b + p2.b;
+        auto bb = magnitudeOf (p1.b) > magnitudeOf (p2.b) ? (p1.b - b) + p2.b : (p2.b - b) + p1.b;
+
+        if (b > 0.5)
+        {
+            b -= 1.0;
+            sum += 1.0;
+        }
+        else if (b < -0.5)
+        {
+            b += 1.0;
+            sum -= 1.0;
+        }
+
+        auto s = b + (bb + p1.bb + p2.bb);
+        const auto t = ((b - s) + bb) + (p1.bb + p2.bb);
+        b = s * splitter;
+        const auto t1 = b - (b - s);
+        const auto t2 = s - t1;
+        b = s * halfPiHi;
+        bb = (((t1 * halfPiPart1 - b) + t1 * hugeHalfPiPart2) + t2 * halfPiPart1)
+           + (t2 * hugeHalfPiPart2 + s * halfPiLo + t * halfPiHi);
+        s = b + bb;
+        return { s, (b - s) + bb, static_cast<std::uint32_t> (static_cast<int> (sum)) & 3 };
+    }
+
+    /** Arguments from 2.426265 on; below, sin and cos reduce by pi / 2 on their own. */
+    Reduced reduceByHalfPi (double x) noexcept
+    {
+        return highWordMagnitude (x) < 0x419921fb ? reduceModerate (x) : reduceHuge (x);
+    }
+
+    //==============================================================================
+    // tan: |x| near a point x_i of the table, tan (x_i + z) from tan (x_i), cot (x_i)
+    // and a short series in z; small arguments by a series alone.
+
+    /** Fixed data: glibc's series for tan near 0, from x^3. */
+    constexpr double tanSmall[] { 0x1.5555555555555p-2, 0x1.11111111107c6p-3, 0x1.ba1ba1cdb8745p-5,
+                                  0x1.664ed49cfc666p-6, 0x1.2385a3cf2e4eap-7 };
+
+    /** Fixed data: glibc's series for tan (z) - z next to a table point, from z^3. */
+    constexpr double tanNear[] { 0x1.5555555554dbdp-2, 0x1.11112e0a6b45fp-3 };
+
+    /** Fixed data: glibc's bounds between the methods. */
+    constexpr double tanTiny = 0x1.b096c00000000p-27;      // 1.259e-8
+    constexpr double tanSmallLimit = 0x1.f212d00000000p-5; // 0.0608
+    constexpr double tanTableLimit = 0x1.92f1a00000000p-1; // 0.787
+    constexpr double tanModerateLimit = 25.0;
+    constexpr double tanLargeLimit = 0x1.7d78400000000p+26;   // 1e8
+    constexpr double tanHalfPiPart3 = -0x1.cb3b399d747f2p-55; // fixed data: for up to 25
+
+    double tanSeries (double x2) noexcept
+    {
+        auto t = tanSmall[3] + x2 * tanSmall[4];
+        t = tanSmall[2] + x2 * t;
+        t = tanSmall[1] + x2 * t;
+        return tanSmall[0] + x2 * t;
+    }
+
+    /** x + y exactly, as the rounded sum and the rest (Dekker). */
+    Reduced exactSum (double x, double y, std::uint32_t n) noexcept
+    {
+        const auto a = x + y;
+        return { a, magnitudeOf (x) > magnitudeOf (y) ? (x - a) + y : (y - a) + x, n };
+    }
+
+    /** 1 / (b + db) as a double (Dekker's division). */
+    double inverseOf (double b, double db) noexcept
+    {
+        const auto c = 1.0 / b;
+
+        // c * b exactly, split in halves
+        auto p = splitter * c;
+        const auto hc = (c - p) + p, tc = c - hc;
+        p = splitter * b;
+        const auto hb = (b - p) + p, tb = b - hb;
+        p = hc * hb;
+        const auto q = hc * tb + tc * hb;
+        const auto u = p + q;
+        const auto uu = ((p - u) + q) + tc * tb;
+
+        const auto cc = (((1.0 - u) - uu) + 0.0 - c * db) / b;
+        const auto z = c + cc;
+        return z + ((c - z) + cc);
+    }
+
+    /** tan (a + da), or -cot (a + da) for odd n, with |a| <= pi / 4 or so. */
+    double tanOfReduced (const Reduced& r) noexcept
+    {
+        const auto a = r.a, da = r.da;
+        const auto n = r.n & 1;
+
+        const auto sign = a < 0.0 ? -1.0 : 1.0;
+        const auto ya = a < 0.0 ? -a : a;
+        const auto yya = a < 0.0 ? -da : da;
+
+        if (ya <= tanSmallLimit)
+        {
+            const auto a2 = a * a;
+            const auto t2 = da + a * a2 * tanSeries (a2);
+
+            if (n == 0)
+                return a + t2;
+
+            const auto b = exactSum (a, t2, n);
+            return -inverseOf (b.a, b.da);
+        }
+
+        const auto& entry = tables::tan[static_cast<int> (-15.5 + 256 * ya)];
+        const auto z = (ya - entry.x) + yya;
+        const auto z2 = z * z;
+        const auto pz = z + z * z2 * (tanNear[0] + z2 * tanNear[1]);
+
+        if (n == 0)
+            return sign * (entry.tanX + pz * (entry.cotX + entry.tanX) / (entry.cotX - pz));
+
+        return -sign * (entry.cotX - pz * (entry.tanX + entry.cotX) / (entry.tanX + pz));
+    }
+
+    //==============================================================================
+    // Double-double arithmetic (an unevaluated sum hi + lo, about 106 bits), for the
+    // functions that are correctly rounded instead: exp2 and the double log10.
 
     struct DoubleDouble
     {
@@ -185,7 +535,6 @@ namespace
     /** The halves of a, 26 bits each, whose products are exact. */
     DoubleDouble split (double a) noexcept
     {
-        constexpr auto splitter = 0x1p27 + 1.0;
         const auto t = splitter * a;
         const auto hi = t - (t - a);
         return { hi, a - hi };
@@ -235,7 +584,10 @@ namespace
     /** The double nearest to hi + lo. */
     double rounded (DoubleDouble a) noexcept { return a.hi + a.lo; }
 
-    /** Generated: 1 / n! for n = 0 to 28, each as the nearest double and the nearest
+    constexpr DoubleDouble ln2DoubleDouble { 0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56 };         // generated
+    constexpr DoubleDouble inverseLn10DoubleDouble { 0x1.bcb7b1526e50ep-2, 0x1.95355baaafad3p-57 }; // generated
+
+    /** Generated: 1 / n! for n = 0 to 10, each as the nearest double and the nearest
         double to the rest.
     */
     constexpr DoubleDouble inverseFactorials[] {
@@ -249,245 +601,60 @@ namespace
         { 0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-73 },
         { 0x1.a01a01a01a01ap-16, 0x1.a01a01a01a01ap-76 },
         { 0x1.71de3a556c734p-19, -0x1.c154f8ddc6c00p-73 },
-        { 0x1.27e4fb7789f5cp-22, 0x1.cbbc05b4fa99ap-76 },
-        { 0x1.ae64567f544e4p-26, -0x1.c062e06d1f209p-80 },
-        { 0x1.1eed8eff8d898p-29, -0x1.2aec959e14c06p-83 },
-        { 0x1.6124613a86d09p-33, 0x1.f28e0cc748ebep-87 },
-        { 0x1.93974a8c07c9dp-37, 0x1.05d6f8a2efd1fp-92 },
-        { 0x1.ae7f3e733b81fp-41, 0x1.1d8656b0ee8cbp-97 },
-        { 0x1.ae7f3e733b81fp-45, 0x1.1d8656b0ee8cbp-101 },
-        { 0x1.952c77030ad4ap-49, 0x1.ac981465ddc6cp-103 },
-        { 0x1.6827863b97d97p-53, 0x1.eec01221a8b0bp-107 },
-        { 0x1.2f49b46814157p-57, 0x1.2650f61dbdcb4p-112 },
-        { 0x1.e542ba4020225p-62, 0x1.ea72b4afe3c2fp-120 },
-        { 0x1.71b8ef6dcf572p-66, -0x1.d043ae40c4647p-120 },
-        { 0x1.0ce396db7f853p-70, -0x1.aebcdbd20331cp-124 },
-        { 0x1.761b41316381ap-75, -0x1.3423c7d91404fp-130 },
-        { 0x1.f2cf01972f578p-80, -0x1.9ada5fcc1ab14p-135 },
-        { 0x1.3f3ccdd165fa9p-84, -0x1.58ddadf344487p-139 },
-        { 0x1.88e85fc6a4e5ap-89, -0x1.71c37ebd16540p-143 },
-        { 0x1.d1ab1c2dccea3p-94, 0x1.054d0c78aea14p-149 },
-        { 0x1.0a18a2635085dp-98, 0x1.b9e2e28e1aa54p-153 }
+        { 0x1.27e4fb7789f5cp-22, 0x1.cbbc05b4fa99ap-76 }
     };
 
-    /** e^a - 1 for |a| below 2^-9 or so, to 2^-104 relative (Taylor series to a^10). */
-    DoubleDouble expMinusOneSeries (DoubleDouble a) noexcept
+    /** e^r for |r| <= ln 2 / 2, to about 2^-100: e^(r / 256) - 1 from the Taylor
+        series, then squared eight times as e - 1 (2e + e^2), so that the small e keeps
+        its relative accuracy.
+    */
+    DoubleDouble expOfReduced (DoubleDouble r) noexcept
     {
-        auto p = inverseFactorials[10];
+        const auto a = r * 0x1p-8;
+        auto e = inverseFactorials[10];
 
         for (auto n = 9; n >= 1; --n)
-            p = p * a + inverseFactorials[n];
+            e = e * a + inverseFactorials[n];
 
-        return p * a;
-    }
-
-    /** sin (a) for |a| <= pi / 4, to 2^-104 relative (Taylor series to a^27). */
-    DoubleDouble sinSeries (DoubleDouble a) noexcept
-    {
-        const auto a2 = a * a;
-        auto p = inverseFactorials[27];
-
-        for (auto n = 25; n >= 1; n -= 2)
-            p = inverseFactorials[n] + -(p * a2);
-
-        return p * a;
-    }
-
-    /** cos (a) for |a| <= pi / 4, to 2^-104 relative (Taylor series to a^28). */
-    DoubleDouble cosSeries (DoubleDouble a) noexcept
-    {
-        const auto a2 = a * a;
-        auto p = inverseFactorials[28];
-
-        for (auto n = 26; n >= 0; n -= 2)
-            p = inverseFactorials[n] + -(p * a2);
-
-        return p;
-    }
-
-    /** Generated: pi / 2 as four parts; the first three have 33 significant bits, so
-        k times each is exact for |k| < 2^20.
-    */
-    constexpr double halfPiParts[] { 0x1.921fb54400000p+0, 0x1.0b4611a600000p-34, 0x1.3198a2e000000p-69,
-                                     0x1.b839a252049c1p-104 };
-    constexpr double twoOverPi = 0x1.45f306dc9c883p-1; // generated
-
-    struct Reduced
-    {
-        DoubleDouble r; // x - quadrant * pi / 2, |r| <= pi / 4 (a hair more far out)
-        int quadrant;   // modulo 4
-    };
-
-    /** The integer nearest to v (v itself from 2^52 on, where every double is one). */
-    double nearestInteger (double v) noexcept
-    {
-        constexpr auto roundingShift = 0x1.8p+52;
-        const auto magnitude = v < 0.0 ? -v : v;
-        return magnitude < 0x1p52 ? (v + roundingShift) - roundingShift : v;
-    }
-
-    /** k modulo 4 for an integer-valued double (from 2^54 on, every one is a multiple of 4). */
-    int quadrantOf (double k) noexcept
-    {
-        const auto magnitude = k < 0.0 ? -k : k;
-        return magnitude < 0x1p54 ? static_cast<int> (static_cast<std::int64_t> (k) & 3) : 0;
-    }
-
-    /** x - k pi / 2 with the integer k nearest to x * 2 / pi, for |x| < 2^20: exact to
-        2^-157 k, since k times each of the first three parts is exact.
-    */
-    Reduced reduceByHalfPiNear (double x) noexcept
-    {
-        const auto k = nearestInteger (x * twoOverPi);
-
-        DoubleDouble r { x - k * halfPiParts[0], 0.0 }; // exact: the two are close
-        r = r + twoSum (-k * halfPiParts[1], -k * halfPiParts[2]);
-        r = r + -twoProduct (k, halfPiParts[3]);
-
-        return { r, quadrantOf (k) };
-    }
-
-    constexpr int chunkBits = 24;
-
-    /** Generated: 2 / pi in 24-bit chunks, the first just below the binary point:
-        enough bits for the largest doubles.
-    */
-    constexpr std::uint32_t twoOverPiChunks[] {
-        0xa2f983, 0x6e4e44, 0x1529fc, 0x2757d1, 0xf534dd, 0xc0db62, 0x95993c, 0x439041, 0xfe5163, 0xabdebb,
-        0xc561b7, 0x246e3a, 0x424dd2, 0xe00649, 0x2eea09, 0xd1921c, 0xfe1deb, 0x1cb129, 0xa73ee8, 0x8235f5,
-        0x2ebb44, 0x84e99c, 0x7026b4, 0x5f7e41, 0x3991d6, 0x398353, 0x39f49c, 0x845f8b, 0xbdf928, 0x3b1ff8,
-        0x97ffde, 0x05980f, 0xef2f11, 0x8b5a0a, 0x6d1f6d, 0x367ecf, 0x27cb09, 0xb74f46, 0x3f669e, 0x5fea2d,
-        0x7527ba, 0xc7ebe5, 0xf17b3d, 0x0739f7, 0x8a5292, 0xea6bfb, 0x5fb11f, 0x8d5d08, 0x560330, 0x46fc7b
-    };
-
-    /** x - k pi / 2 for 2^20 <= |x| < infinity (Payne and Hanek's method): x = m 2^e
-        with an integer m, and x * 2 / pi modulo 4 is m times the few chunks of 2 / pi
-        whose bits land near the binary point, worked out exactly in integers.
-    */
-    Reduced reduceByHalfPiFar (double x) noexcept
-    {
-        constexpr int chunksUsed = 10; // 240 bits: over 160 correct bits after the point
-
-        const auto bits = bitsOf (x);
-        const auto e = static_cast<int> ((bits >> 52) & 0x7ff) - 1075;
-        const auto m = (bits & 0xfffffffffffff) | (std::uint64_t { 1 } << 52);
-
-        // chunks before the first one are worth multiples of 4 once multiplied by m 2^e;
-        // for small e the first ones lie above the binary point and count as zero
-        const auto first = (e - 2 + 2 * chunkBits) / chunkBits - 2; // rounded down: e >= -32 here
-        const auto chunk = [first] (int j) -> std::uint64_t { return first + j >= 0 ? twoOverPiChunks[first + j] : 0; };
-
-        // digits[i] holds base-2^24 digit i of m times chunks [first, first + chunksUsed),
-        // most significant first; digits[0] is the one above the chunks' top
-        std::uint64_t digits[chunksUsed + 1] {};
-        const auto mHigh = m >> 26, mLow = m & 0x3ffffff;
-
-        for (auto j = 0; j < chunksUsed; ++j)
-        {
-            const auto c = chunk (j);
-            digits[j + 1] += mLow * c;
-            digits[j] += (mHigh * c) << 2; // mHigh is worth 2^26 = 4 digits' units of 2^24
-        }
-
-        for (auto i = chunksUsed; i > 0; --i)
-        {
-            digits[i - 1] += digits[i] >> chunkBits;
-            digits[i] &= 0xffffff;
-        }
-
-        // the binary point lies fractionBits above the product's lowest bit
-        const auto fractionBits = chunkBits * (first + chunksUsed) - e;
-        const auto digitOf = [] (int bitIndex) { return chunksUsed - bitIndex / chunkBits; };
-        const auto bitAt = [&digits, &digitOf] (int bitIndex) { return static_cast<int> ((digits[digitOf (bitIndex)] >> (bitIndex % chunkBits)) & 1); };
-
-        auto quadrant = bitAt (fractionBits) + 2 * bitAt (fractionBits + 1);
-
-        // keep only the fraction; from a half on, take it as fraction - 1 (negated)
-        const auto pointDigit = digitOf (fractionBits);
-        const auto bitsBelowPoint = fractionBits % chunkBits;
-
-        for (auto i = 0; i < pointDigit; ++i)
-            digits[i] = 0;
-
-        digits[pointDigit] &= (std::uint64_t { 1 } << bitsBelowPoint) - 1;
-
-        const auto negative = bitAt (fractionBits - 1) == 1;
-
-        if (negative)
-        {
-            quadrant = (quadrant + 1) & 3;
-            std::uint64_t borrow = 0;
-
-            for (auto i = chunksUsed; i >= pointDigit; --i) // 2^fractionBits - fraction
-            {
-                const auto d = std::uint64_t { 0 } - digits[i] - borrow;
-                digits[i] = d & 0xffffff;
-                borrow = (d >> chunkBits) != 0 ? 1 : 0;
-            }
-
-            digits[pointDigit] &= (std::uint64_t { 1 } << bitsBelowPoint) - 1;
-        }
-
-        DoubleDouble fraction { 0.0, 0.0 };
-
-        for (auto i = pointDigit; i <= chunksUsed; ++i) // each digit times its power of 2, exactly
-        {
-            const auto weight = chunkBits * (chunksUsed - i) - fractionBits;
-            const auto scale = doubleFromBits (static_cast<std::uint64_t> (1023 + weight) << 52);
-            fraction = fraction + DoubleDouble { static_cast<double> (digits[i]) * scale, 0.0 };
-        }
-
-        constexpr DoubleDouble halfPi { 0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54 };
-        auto r = fraction * halfPi;
-
-        if (negative)
-            r = -r;
-
-        if (x < 0.0)
-            return { -r, (4 - quadrant) & 3 };
-
-        return { r, quadrant };
-    }
-
-    Reduced reduceByHalfPi (double x) noexcept
-    {
-        const auto magnitude = x < 0.0 ? -x : x;
-        return magnitude < 0x1p20 ? reduceByHalfPiNear (x) : reduceByHalfPiFar (x);
-    }
-
-    //==============================================================================
-    /** Generated: ln 2 as three parts; the first two have 33 significant bits. */
-    constexpr double ln2Parts[] { 0x1.62e42ff000000p-1, -0x1.718432a200000p-35, 0x1.3c7673007e5edp-69 };
-
-    /** e^x for x in the normal range: x = k ln 2 + r, |r| <= ln2 / 2; e^(r / 256) - 1
-        from the series, then squared eight times as e - 1 (2e + e^2), so that the
-        small e keeps its relative accuracy.
-    */
-    double expNormal (double x) noexcept
-    {
-        constexpr auto roundingShift = 0x1.8p+52;
-        const auto k = (x * (1.0 / ln2) + roundingShift) - roundingShift;
-
-        DoubleDouble r { x - k * ln2Parts[0], 0.0 };
-        r = r + twoSum (-k * ln2Parts[1], -k * ln2Parts[2]);
-
-        auto e = expMinusOneSeries (r * 0x1p-8);
+        e = e * a;
 
         for (auto i = 0; i < 8; ++i)
             e = e * 2.0 + e * e;
 
-        const auto y = DoubleDouble { 1.0, 0.0 } + e;
-        const auto ki = static_cast<int> (k);
+        return DoubleDouble { 1.0, 0.0 } + e;
+    }
 
-        // scale by 2^k in two steps so that neither factor overflows
-        const auto half = ki / 2;
+    /** log (m) for m in [sqrt (1/2), sqrt (2)], to about 2^-100 relative:
+        2 atanh (s) with s = (m - 1) / (m + 1), |s| <= 0.172, by its series to s^43.
+    */
+    DoubleDouble logOfReduced (double m) noexcept
+    {
+        const auto s = DoubleDouble { m - 1.0, 0.0 } / twoSum (m, 1.0); // m - 1 is exact
+        const auto s2 = s * s;
+        const auto inverseOdd = [] (int n) { return DoubleDouble { 1.0, 0.0 } / DoubleDouble { 2.0 * n + 1.0, 0.0 }; };
+        auto p = inverseOdd (21);
+
+        for (auto n = 20; n >= 0; --n)
+            p = p * s2 + inverseOdd (n);
+
+        return s * p * 2.0;
+    }
+
+    /** The integer nearest to v, for |v| < 2^51. */
+    double nearestInteger (double v) noexcept { return (v + integerShift) - integerShift; }
+
+    /** y 2^k rounded once, for a double-double y in [1/2, 2]. */
+    double scaledByPowerOfTwo (DoubleDouble y, int k) noexcept
+    {
+        // in two steps so that neither factor overflows
+        const auto half = k / 2;
         const auto scale1 = doubleFromBits (static_cast<std::uint64_t> (1023 + half) << 52);
-        const auto scale2 = doubleFromBits (static_cast<std::uint64_t> (1023 + ki - half) << 52);
+        const auto scale2 = doubleFromBits (static_cast<std::uint64_t> (1023 + k - half) << 52);
 
-        if (ki > -1000)
+        if (k > -1000)
             return rounded (y) * scale1 * scale2;
 
-        // the result is subnormal: round once, at the subnormal precision
+        // the result is subnormal: round at the subnormal precision
         return (y.hi * scale1 + y.lo * scale1) * scale2;
     }
 } // namespace
@@ -573,78 +740,184 @@ float log10 (float x) noexcept
 
 double exp (double x) noexcept
 {
-    if (x != x)
-        return x + x;
+    // the top 12 bits of 2^-54, 512, 1024 and infinity
+    constexpr std::uint32_t tinyTop = 0x3c9, largeTop = 0x408, overflowTop = 0x409, infinityTop = 0x7ff;
 
-    if (x > 0x1.62e42fefa39efp+9) // beyond log (DBL_MAX)
-        return std::numeric_limits<double>::infinity();
+    auto abstop = static_cast<std::uint32_t> (bitsOf (x) >> 52) & 0x7ff;
 
-    if (x < -0x1.74910d52d3052p+9) // below log (2^-1075)
-        return 0.0;
+    if (abstop - tinyTop >= largeTop - tinyTop)
+    {
+        if (abstop - tinyTop >= 0x80000000) // |x| < 2^-54
+            return 1.0 + x;
 
-    const auto magnitude = x < 0.0 ? -x : x;
+        if (abstop >= overflowTop)
+        {
+            if (x == -doubleInfinity)
+                return 0.0;
 
-    if (magnitude < 0x1p-54)
-        return 1.0 + x;
+            if (abstop >= infinityTop)
+                return 1.0 + x;
 
-    return expNormal (x);
+            return (bitsOf (x) & signBit) != 0 ? 0.0 : doubleInfinity;
+        }
+
+        abstop = 0; // |x| >= 512: the result may overflow or be subnormal
+    }
+
+    const auto z = expInvLn2N * x;
+    auto kd = z + expShift;
+    const auto k = bitsOf (kd); // k in the low bits
+    kd -= expShift;
+    const auto r = x + kd * expNegLn2HiN + kd * expNegLn2LoN;
+
+    const auto index = 2 * (k % 128);
+    const auto tail = doubleFromBits (tables::exp[index]);
+    const auto scaleBits = tables::exp[index + 1] + (k << 45);
+
+    const auto r2 = r * r;
+    const auto tmp = tail + r + r2 * (expPoly[0] + r * expPoly[1]) + r2 * r2 * (expPoly[2] + r * expPoly[3]);
+
+    if (abstop == 0)
+        return expNearTheLimits (tmp, scaleBits, k);
+
+    const auto scale = doubleFromBits (scaleBits);
+    return scale + scale * tmp;
 }
 
 double sin (double x) noexcept
 {
-    const auto magnitude = x < 0.0 ? -x : x;
+    const auto top = highWordMagnitude (x);
 
-    if (! (magnitude < std::numeric_limits<double>::infinity()))
-        return x - x; // NaN for infinities and NaN
-
-    if (magnitude < 0x1p-27)
+    if (top < 0x3e500000) // |x| < 2^-26
         return x;
 
-    const auto [r, quadrant] = reduceByHalfPi (x);
+    if (top < 0x3feb6000) // |x| < 0.855469
+        return sinOfReduced (x, 0.0);
 
-    switch (quadrant)
-    {
-        case 0: return rounded (sinSeries (r));
-        case 1: return rounded (cosSeries (r));
-        case 2: return rounded (-sinSeries (r));
-        default: return rounded (-cosSeries (r));
-    }
+    if (top < 0x400368fd) // |x| < 2.426265: sin (x) = cos (pi / 2 - |x|), signed
+        return withSignOf (cosOfReduced (halfPiHi - magnitudeOf (x), halfPiLo), x);
+
+    if (top < 0x7ff00000)
+        return sinInQuadrant (reduceByHalfPi (x));
+
+    return x / x; // NaN for infinities and NaN
 }
 
 double cos (double x) noexcept
 {
-    const auto magnitude = x < 0.0 ? -x : x;
+    const auto top = highWordMagnitude (x);
 
-    if (! (magnitude < std::numeric_limits<double>::infinity()))
-        return x - x;
-
-    if (magnitude < 0x1p-27)
+    if (top < 0x3e400000) // |x| < 2^-27
         return 1.0;
 
-    const auto [r, quadrant] = reduceByHalfPi (x);
+    if (top < 0x3feb6000) // |x| < 0.855469
+        return cosOfReduced (x, 0.0);
 
-    switch (quadrant)
+    if (top < 0x400368fd) // |x| < 2.426265: cos (x) = sin (pi / 2 - |x|)
     {
-        case 0: return rounded (cosSeries (r));
-        case 1: return rounded (-sinSeries (r));
-        case 2: return rounded (-cosSeries (r));
-        default: return rounded (sinSeries (r));
+        const auto y = halfPiHi - magnitudeOf (x);
+        const auto a = y + halfPiLo;
+        return sinOfReduced (a, (y - a) + halfPiLo);
     }
+
+    if (top < 0x7ff00000)
+    {
+        auto reduced = reduceByHalfPi (x);
+        ++reduced.n; // cos (x) = sin (x + pi / 2)
+        return sinInQuadrant (reduced);
+    }
+
+    return x / x;
 }
 
 double tan (double x) noexcept
 {
-    const auto magnitude = x < 0.0 ? -x : x;
+    if ((highWordMagnitude (x) & 0x7ff00000) == 0x7ff00000)
+        return x - x; // NaN for infinities and NaN
 
-    if (! (magnitude < std::numeric_limits<double>::infinity()))
-        return x - x;
+    const auto w = magnitudeOf (x);
 
-    if (magnitude < 0x1p-27)
+    if (w <= tanTiny)
         return x;
 
-    const auto [r, quadrant] = reduceByHalfPi (x);
-    const auto s = sinSeries (r), c = cosSeries (r);
-    return rounded ((quadrant & 1) == 0 ? s / c : -(c / s));
+    if (w <= tanTableLimit)
+        return tanOfReduced ({ x, 0.0, 0 });
+
+    const auto t = x * twoOverPi + integerShift;
+    const auto xn = t - integerShift;
+    const auto t1 = (x - xn * halfPiPart1) - xn * halfPiPart2;
+    const auto n = lowWord (t) & 1;
+
+    if (w <= tanModerateLimit)
+    {
+        auto da = xn * tanHalfPiPart3;
+        const auto a = t1 - da;
+        da = (t1 - a) - da;
+        return tanOfReduced ({ a, da, n });
+    }
+
+    if (w <= tanLargeLimit)
+    {
+        auto da = xn * halfPiPart3;
+        const auto t2 = t1 - da;
+        da = (t1 - t2) - da;
+        const auto t3 = xn * halfPiPart4;
+        const auto a = t2 - t3;
+        da = ((t2 - a) - t3) + da;
+        return tanOfReduced (exactSum (a, da, n));
+    }
+
+    const auto reduced = reduceHuge (x);
+    return tanOfReduced (exactSum (reduced.a, reduced.da, reduced.n));
+}
+
+double exp2 (double x) noexcept
+{
+    if (x != x)
+        return x + x;
+
+    if (x >= 1024.0)
+        return doubleInfinity;
+
+    if (x < -1075.0)
+        return 0.0;
+
+    const auto k = nearestInteger (x);
+    const auto y = expOfReduced (ln2DoubleDouble * (x - k)); // x - k is exact
+    return scaledByPowerOfTwo (y, static_cast<int> (k));
+}
+
+double log10 (double x) noexcept
+{
+    if (! (x > 0.0 && x < doubleInfinity))
+    {
+        if (x == 0.0)
+            return -doubleInfinity;
+
+        return x > 0.0 ? x : (x != x ? x + x : std::numeric_limits<double>::quiet_NaN());
+    }
+
+    auto k = 0;
+
+    if (x < DBL_MIN)
+    {
+        x *= 0x1p54;
+        k = -54;
+    }
+
+    // x = 2^k m with m in [sqrt (1/2), sqrt (2))
+    const auto bits = bitsOf (x);
+    k += static_cast<int> (bits >> 52) - 1023;
+    auto m = doubleFromBits ((bits & 0xfffffffffffff) | (std::uint64_t { 1023 } << 52));
+
+    if (m > 0x1.6a09e667f3bcdp+0)
+    {
+        m *= 0.5;
+        ++k;
+    }
+
+    const auto ln = ln2DoubleDouble * static_cast<double> (k) + logOfReduced (m);
+    return rounded (ln * inverseLn10DoubleDouble);
 }
 
 double ceil (double x) noexcept

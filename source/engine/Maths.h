@@ -5,13 +5,11 @@
     system and compiler the product is built with (Maths.cpp is compiled without
     contraction into fused multiply-adds and without fast-math).
 
-    The float functions return the bits glibc 2.36 returns on x86-64 for every input
-    (expf: as on a processor without FMA), which is what the engine computed with
-    before it had its own. The double functions work in double-double arithmetic and
-    are correctly rounded (error below 2^-100 before the final rounding), but for exp
-    of results below 2^-1022 (within an ulp). sin, cos and tan reduce large arguments
-    with 2 / pi to 1200 bits.
-    docs/maths.md says where they differ from glibc's.
+    float exp, exp10 and log10 and double exp, sin, cos and tan return the bits glibc
+    2.36 returns on x86-64 running without FMA, for every input: what the engine
+    computed with before it had its own. exp2 and the double log10, which only the
+    renderer uses, work in double-double arithmetic and are correctly rounded.
+    docs/maths.md has the details.
 */
 namespace ondrel::maths
 {
@@ -24,6 +22,12 @@ double exp (double x) noexcept;
 double sin (double x) noexcept;
 double cos (double x) noexcept;
 double tan (double x) noexcept;
+
+/** 2^x, correctly rounded (but for results below 2^-1022: within an ulp). */
+double exp2 (double x) noexcept;
+
+/** log10 (x), correctly rounded. */
+double log10 (double x) noexcept;
 
 /** The smallest integer not below x (x itself for NaN, infinities and zeros). */
 double ceil (double x) noexcept;

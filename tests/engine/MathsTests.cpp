@@ -1,7 +1,6 @@
-// The engine's own maths against the platform's: the float functions must give
-// glibc's bits, the double ones glibc's results on every argument the engine forms
-// (or, where glibc's result is not the nearest double, the nearest one). The
-// comparisons need glibc on x86-64; elsewhere the tests are skipped.
+// The engine's own maths against the platform's: every function must give glibc's
+// bits (as glibc runs without FMA), but exp2 and the double log10, which are
+// correctly rounded. The comparisons need glibc on x86-64; elsewhere they are skipped.
 
 #include "engine/ConditioningFilters.h"
 #include "engine/Leveler.h"
@@ -14,6 +13,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -148,63 +148,56 @@ struct DoubleCheck
 std::vector<DoubleCheck> engineCalls (double fs)
 {
     std::vector<DoubleCheck> calls;
-    const auto add = [&calls] (const char* name, double (*ours) (double), double (*platform) (double), double x) { calls.push_back ({ name, x, ours (x), platform (x) }); };
-
-    const auto exp = [] (double x) { return maths::exp (x); };
-    const auto platformExp = [] (double x) { return ::exp (x); };
 
     using L = ondrel::Leveler;
     using LA = ondrel::LookAheadLimiter;
 
     for (const auto seconds : { L::averageSeconds, L::peakAttackSeconds, L::peakReleaseSeconds, L::fastSeconds,
                                 L::returnSeconds, LA::fastReleaseSeconds, LA::slowReleaseSeconds })
-        add ("exp", exp, platformExp, -1.0 / (seconds * fs));
+    {
+        const auto x = -1.0 / (seconds * fs);
+        calls.push_back ({ "exp", x, maths::exp (x), ::exp (x) });
+    }
 
-    add ("exp", exp, platformExp, -1.0 / fs);
+    calls.push_back ({ "exp", -1.0 / fs, maths::exp (-1.0 / fs), ::exp (-1.0 / fs) });
 
     constexpr auto twoPi = 6.283185307179586; // as ConditioningFilters::hpf2 has it
 
     for (const auto cutoff : { ondrel::ConditioningFilters::rumbleCutoffHz, ondrel::ConditioningFilters::detectorCutoffHz })
     {
         const auto w = (cutoff * twoPi) / fs;
-        add (
-            "sin", [] (double x) { return maths::sin (x); }, [] (double x) { return ::sin (x); }, w);
-        add (
-            "cos", [] (double x) { return maths::cos (x); }, [] (double x) { return ::cos (x); }, w);
+        calls.push_back ({ "sin", w, maths::sin (w), ::sin (w) });
+        calls.push_back ({ "cos", w, maths::cos (w), ::cos (w) });
     }
 
     for (const auto c : ondrel::ConditioningFilters::rotatorBreakConstants)
-        add (
-            "tan", [] (double x) { return maths::tan (x); }, [] (double x) { return ::tan (x); }, c / fs);
+        calls.push_back ({ "tan", c / fs, maths::tan (c / fs), ::tan (c / fs) });
 
     return calls;
 }
 
-long double referenceOf (const DoubleCheck& c)
+void expectSameBits (const DoubleCheck& c)
 {
-    const auto x = static_cast<long double> (c.argument);
-    const std::string name = c.name;
-    return name == "exp" ? expl (x) : name == "sin" ? sinl (x)
-                                : name == "cos"     ? cosl (x)
-                                                    : tanl (x);
+    EXPECT_EQ (bitsOf (c.ours), bitsOf (c.platform))
+        << c.name << " (" << std::hexfloat << c.argument << "): ours " << c.ours << ", platform " << c.platform;
 }
 
-/** One ulp apart at most, and where they differ, ours is the nearer to the
-    long-double result: glibc's double functions are not always correctly rounded.
+/** glibc picks FMA versions of its double functions where the processor has FMA,
+    and they round some results the other way: the comparisons need the versions
+    without, which GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-FMA4 selects (ctest sets it).
 */
-void expectOursAtLeastAsNear (const DoubleCheck& c)
+bool platformRunsWithoutFma()
 {
-    if (c.ours == c.platform)
-        return;
-
-    const auto apart = static_cast<std::int64_t> (bitsOf (c.ours) - bitsOf (c.platform));
-    EXPECT_TRUE (apart == 1 || apart == -1) << c.name << " (" << std::hexfloat << c.argument << ")";
-
-    const auto reference = referenceOf (c);
-    const auto oursError = fabsl (static_cast<long double> (c.ours) - reference);
-    const auto platformError = fabsl (static_cast<long double> (c.platform) - reference);
-    EXPECT_LE (oursError, platformError) << c.name << " (" << std::hexfloat << c.argument << ")";
+    volatile auto x = 0x1.ef4d7c23fdf41p-5; // one of the tangents the two round apart
+    return ::tan (x) == 0x1.efe83819c8054p-5;
 }
+
+#define ONDREL_REQUIRE_GLIBC_WITHOUT_FMA()                                                             \
+    if (! platformRunsWithoutFma())                                                                    \
+    {                                                                                                  \
+        ASSERT_EQ (std::getenv ("GLIBC_TUNABLES"), nullptr) << "glibc still runs its FMA versions";    \
+        GTEST_SKIP() << "glibc runs its FMA versions: set GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-FMA4"; \
+    }
 
 std::vector<double> allEngineSampleRates()
 {
@@ -222,33 +215,19 @@ std::vector<double> allEngineSampleRates()
     return rates;
 }
 
-TEST (Maths, DoubleFunctionsGivePlatformResultsAtTheCommonSampleRates)
+TEST (Maths, DoubleFunctionsGivePlatformResultsAtEverySampleRate)
 {
-    for (const auto fs : { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0, 64000.0, 88200.0,
-                           96000.0, 176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0 })
-        for (const auto& c : engineCalls (fs))
-            EXPECT_EQ (bitsOf (c.ours), bitsOf (c.platform)) << c.name << " at " << fs << " Hz";
-}
+    ONDREL_REQUIRE_GLIBC_WITHOUT_FMA();
 
-TEST (Maths, DoubleFunctionsAtEverySampleRateMatchOrRoundBetter)
-{
     for (const auto fs : allEngineSampleRates())
-    {
         for (const auto& c : engineCalls (fs))
-        {
-            // the engine rounds every exponential to float at once
-            if (std::string (c.name) == "exp")
-            {
-                EXPECT_EQ (static_cast<float> (c.ours), static_cast<float> (c.platform)) << "exp at " << fs << " Hz";
-            }
-
-            expectOursAtLeastAsNear (c);
-        }
-    }
+            if (c.ours != c.platform)
+                expectSameBits (c);
 }
 
 TEST (Maths, SinAndCosOfTheTruePeakKernelArgumentsGivePlatformResults)
 {
+    ONDREL_REQUIRE_GLIBC_WITHOUT_FMA();
     constexpr auto pi = 3.141592653589793; // as TruePeakEstimator::prepare forms them
 
     for (auto k = 1; k <= 3; ++k)
@@ -256,34 +235,73 @@ TEST (Maths, SinAndCosOfTheTruePeakKernelArgumentsGivePlatformResults)
         for (auto n = 0; n < 8; ++n)
         {
             const auto x = (n - (k * 0.25 + 3.0)) * pi;
-            EXPECT_EQ (bitsOf (maths::sin (x)), bitsOf (::sin (x))) << std::hexfloat << x;
-            EXPECT_EQ (bitsOf (maths::cos (x / 4.5)), bitsOf (::cos (x / 4.5))) << std::hexfloat << x;
+            expectSameBits ({ "sin", x, maths::sin (x), ::sin (x) });
+            expectSameBits ({ "cos", x / 4.5, maths::cos (x / 4.5), ::cos (x / 4.5) });
         }
     }
 }
 
-TEST (Maths, DoubleFunctionsOnARandomSampleOfTheirDomains)
+TEST (Maths, DoubleFunctionsGivePlatformResultsOnARandomSampleOfTheirDomains)
 {
+    ONDREL_REQUIRE_GLIBC_WITHOUT_FMA();
     std::mt19937_64 rng (17);
-    std::uniform_real_distribution<double> angles (-1.0e6, 1.0e6), smallAngles (-4.0, 4.0), exponents (-708.0, 709.0);
-    std::uniform_int_distribution<std::uint64_t> patterns (0x4130000000000000, 0x7fefffffffffffff); // 2^20 on
+    std::uniform_real_distribution<double> angles (-1.0e6, 1.0e6), smallAngles (-4.0, 4.0), exponents (-746.0, 710.0);
+    std::uniform_int_distribution<std::uint64_t> patterns (0, 0x7fefffffffffffff); // every finite double
 
     for (auto i = 0; i < 40000; ++i)
     {
         const auto pattern = patterns (rng);
-        double large;
-        std::memcpy (&large, &pattern, sizeof large);
+        double any;
+        std::memcpy (&any, &pattern, sizeof any);
 
-        for (const auto x : { angles (rng), smallAngles (rng), large, -large })
+        for (const auto x : { angles (rng), smallAngles (rng), any, -any })
         {
-            expectOursAtLeastAsNear ({ "sin", x, maths::sin (x), ::sin (x) });
-            expectOursAtLeastAsNear ({ "cos", x, maths::cos (x), ::cos (x) });
-            expectOursAtLeastAsNear ({ "tan", x, maths::tan (x), ::tan (x) });
+            for (const auto& c : { DoubleCheck { "sin", x, maths::sin (x), ::sin (x) }, DoubleCheck { "cos", x, maths::cos (x), ::cos (x) },
+                                   DoubleCheck { "tan", x, maths::tan (x), ::tan (x) }, DoubleCheck { "exp", x, maths::exp (x), ::exp (x) } })
+                if (bitsOf (c.ours) != bitsOf (c.platform))
+                    expectSameBits (c);
         }
 
         const auto e = exponents (rng);
-        expectOursAtLeastAsNear ({ "exp", e, maths::exp (e), ::exp (e) });
+        expectSameBits ({ "exp", e, maths::exp (e), ::exp (e) });
     }
+}
+
+/** exp2 and the double log10 are correctly rounded, and glibc's pow (2, x) and log10
+    nearly so: one ulp apart at most, and ours the nearer to the long-double result.
+*/
+void expectCorrectlyRounded (const DoubleCheck& c, long double reference)
+{
+    if (c.ours == c.platform)
+        return;
+
+    const auto apart = static_cast<std::int64_t> (bitsOf (c.ours) - bitsOf (c.platform));
+    EXPECT_TRUE (apart == 1 || apart == -1) << c.name << " (" << std::hexfloat << c.argument << ")";
+    EXPECT_LE (fabsl (c.ours - reference), fabsl (c.platform - reference)) << c.name << " (" << std::hexfloat << c.argument << ")";
+}
+
+TEST (Maths, Exp2AndLog10AreCorrectlyRounded)
+{
+    for (auto note = 0; note < 128; ++note) // the demo programme's pitches
+    {
+        const auto x = (note - 69) / 12.0;
+        expectCorrectlyRounded ({ "exp2", x, maths::exp2 (x), ::pow (2.0, x) }, powl (2.0L, x));
+    }
+
+    std::mt19937_64 rng (29);
+    std::uniform_real_distribution<double> exponents (-1020.0, 1023.0), levels (-12.0, 12.0);
+
+    for (auto i = 0; i < 100000; ++i)
+    {
+        const auto x = exponents (rng);
+        expectCorrectlyRounded ({ "exp2", x, maths::exp2 (x), ::pow (2.0, x) }, powl (2.0L, x));
+
+        const auto v = ::exp10 (levels (rng));
+        expectCorrectlyRounded ({ "log10", v, maths::log10 (v), ::log10 (v) }, log10l (v));
+    }
+
+    for (auto n = -300; n <= 300; ++n)
+        EXPECT_EQ (maths::log10 (::exp10 (static_cast<double> (n))), ::log10 (::exp10 (static_cast<double> (n)))) << n;
 }
 
 #else
@@ -352,8 +370,11 @@ struct ResultFingerprint
             double x;
             std::memcpy (&x, &pattern, sizeof x);
 
-            for (const auto y : { maths::sin (x), maths::cos (x), maths::tan (x), maths::exp (x), maths::exp (-x) })
+            for (const auto y : { maths::sin (x), maths::cos (x), maths::tan (x), maths::exp (x), maths::exp (-x), maths::log10 (x) })
                 mix (doubles, bitsOf (y));
+
+            const auto y = static_cast<double> (static_cast<std::int64_t> (pattern >> 10)) * 0x1p-44 - 1000.0;
+            mix (doubles, bitsOf (maths::exp2 (y)));
         }
     }
 };
@@ -363,7 +384,7 @@ TEST (Maths, ResultsAreTheSameBitsOnEverySystem)
     // recorded with GCC 12 on Linux; Clang 14 and MinGW-w64 GCC 12 (under Wine) agree
     const ResultFingerprint fingerprint;
     EXPECT_EQ (fingerprint.floats, 0x2348d60f36202b89u) << std::hex << fingerprint.floats;
-    EXPECT_EQ (fingerprint.doubles, 0x3c5e21702739b34cu) << std::hex << fingerprint.doubles;
+    EXPECT_EQ (fingerprint.doubles, 0x2eaed2f7d6599240u) << std::hex << fingerprint.doubles;
 }
 
 TEST (Maths, ExpWithoutFmaOnGlibcsTwoProcessorDependentInputs)
@@ -394,7 +415,22 @@ TEST (Maths, DoubleSpecialValues)
 
     EXPECT_TRUE (std::isnan (maths::exp (std::numeric_limits<double>::quiet_NaN())));
 
-    // huge arguments: the nearest double to sin (2^1023 (2 - 2^-52)), and so on
+    EXPECT_EQ (maths::exp2 (0.0), 1.0);
+    EXPECT_EQ (maths::exp2 (-1074.0), 0x1p-1074);
+    EXPECT_EQ (maths::exp2 (1024.0), inf);
+    EXPECT_EQ (maths::exp2 (-1076.0), 0.0);
+    EXPECT_EQ (maths::log10 (1.0), 0.0);
+    EXPECT_EQ (maths::log10 (0.0), -inf);
+    EXPECT_EQ (maths::log10 (inf), inf);
+    EXPECT_EQ (maths::log10 (0x1p-1074), -0x1.434e6420f4374p+8);
+
+    EXPECT_EQ (maths::exp2 (-inf), 0.0);
+    EXPECT_TRUE (std::isnan (maths::exp2 (std::numeric_limits<double>::quiet_NaN())));
+
+    for (const auto x : { -1.0, -inf, std::numeric_limits<double>::quiet_NaN() })
+        EXPECT_TRUE (std::isnan (maths::log10 (x)));
+
+    // huge arguments, as glibc gives them
     EXPECT_EQ (maths::sin (DBL_MAX), 0x1.452fc98b34e97p-8);
     EXPECT_EQ (maths::sin (0x1p20), 0x1.526ccb2fc8656p-2);
 }

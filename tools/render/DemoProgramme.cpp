@@ -1,5 +1,7 @@
 #include "DemoProgramme.h"
 
+#include "engine/Maths.h"
+
 #include <cmath>
 #include <vector>
 
@@ -13,10 +15,10 @@ namespace
     constexpr double beat = 0.5; // 120 BPM
     constexpr double bar = 4 * beat;
 
-    double noteToHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+    double noteToHz (int note) { return 440.0 * maths::exp2 ((note - 69) / 12.0); }
 
     /** One-pole low-pass coefficient for a cutoff in Hz. */
-    double onePole (double hz) { return 1.0 - std::exp (-twoPi * hz / fs); }
+    double onePole (double hz) { return 1.0 - maths::exp (-twoPi * hz / fs); }
 
     class Mixer
     {
@@ -50,18 +52,18 @@ namespace
     Stereo pan (double x, double position) // position -1 (left) .. +1 (right), constant power
     {
         const auto angle = (position + 1.0) * juce::MathConstants<double>::pi * 0.25;
-        return { x * std::cos (angle), x * std::sin (angle) };
+        return { x * maths::cos (angle), x * maths::sin (angle) };
     }
 
     void kick (Mixer& m, double start, double gain)
     {
         auto phase = 0.0;
         m.add (start, 0.45, [=] (double t) mutable {
-            const auto freq = 46.0 + 110.0 * std::exp (-t / 0.035);
+            const auto freq = 46.0 + 110.0 * maths::exp (-t / 0.035);
             phase += twoPi * freq / fs;
-            const auto env = std::min (1.0, t / 0.0015) * std::exp (-t / 0.22);
-            const auto click = std::exp (-t / 0.002) * 0.5;
-            const auto x = gain * (std::sin (phase) * env + click * std::sin (phase * 7.0));
+            const auto env = std::min (1.0, t / 0.0015) * maths::exp (-t / 0.22);
+            const auto click = maths::exp (-t / 0.002) * 0.5;
+            const auto x = gain * (maths::sin (phase) * env + click * maths::sin (phase * 7.0));
             return Stereo { x, x };
         });
     }
@@ -76,8 +78,8 @@ namespace
             lastL = nl; // crude high-pass for the wires
             hpR = 0.7 * (hpR + nr - lastR);
             lastR = nr;
-            const auto body = std::sin (twoPi * 185.0 * t) * std::exp (-t / 0.045);
-            const auto wires = std::exp (-t / 0.075);
+            const auto body = maths::sin (twoPi * 185.0 * t) * maths::exp (-t / 0.045);
+            const auto wires = maths::exp (-t / 0.075);
             return Stereo { gain * (0.6 * body + wires * hpL), gain * (0.6 * body + wires * hpR) };
         });
     }
@@ -96,7 +98,7 @@ namespace
                 x = state[k];
             }
 
-            return pan (gain * x * std::exp (-t / decay), position);
+            return pan (gain * x * maths::exp (-t / decay), position);
         });
     }
 
@@ -106,10 +108,10 @@ namespace
         auto lp = 0.0;
         m.add (start, duration, [=] (double t) mutable {
             const auto saw = 2.0 * std::fmod (hz * t, 1.0) - 1.0;
-            const auto cutoff = 180.0 + 900.0 * std::exp (-t / 0.06);
+            const auto cutoff = 180.0 + 900.0 * maths::exp (-t / 0.06);
             lp += onePole (cutoff) * (saw - lp);
             const auto env = std::min (1.0, t / 0.004) * std::min (1.0, (duration - t) / 0.02);
-            const auto x = gain * env * (0.7 * lp + 0.5 * std::sin (twoPi * hz * t));
+            const auto x = gain * env * (0.7 * lp + 0.5 * maths::sin (twoPi * hz * t));
             return Stereo { x, x };
         });
     }
@@ -129,7 +131,7 @@ namespace
                 lpL += k * (sl - lpL);
                 lpR += k * (sr - lpR);
                 const auto rise = std::min (1.0, t / attack);
-                const auto fall = t < duration ? 1.0 : std::exp (-(t - duration) / 0.12);
+                const auto fall = t < duration ? 1.0 : maths::exp (-(t - duration) / 0.12);
                 const auto env = gain * rise * fall;
                 return Stereo { env * lpL, env * lpR };
             });
@@ -140,8 +142,8 @@ namespace
     {
         const auto hz = noteToHz (note);
         m.add (start, 1.2, [=] (double t) {
-            const auto env = std::min (1.0, t / 0.002) * std::exp (-t / 0.28);
-            const auto x = gain * env * (std::sin (twoPi * hz * t) + 0.3 * std::sin (2.0 * twoPi * hz * t) * std::exp (-t / 0.08));
+            const auto env = std::min (1.0, t / 0.002) * maths::exp (-t / 0.28);
+            const auto x = gain * env * (maths::sin (twoPi * hz * t) + 0.3 * maths::sin (2.0 * twoPi * hz * t) * maths::exp (-t / 0.08));
             return pan (x, position);
         });
     }
@@ -217,7 +219,7 @@ juce::AudioBuffer<float> DemoProgramme::generate()
                                 buffer.getMagnitude (1, 0, buffer.getNumSamples()));
 
     if (peak > 0.0f)
-        buffer.applyGain (std::pow (10.0f, -1.0f / 20.0f) / peak);
+        buffer.applyGain (maths::exp10 (-1.0f / 20.0f) / peak);
 
     return buffer;
 }

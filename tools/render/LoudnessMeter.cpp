@@ -1,5 +1,7 @@
 #include "LoudnessMeter.h"
 
+#include "engine/Maths.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
@@ -14,7 +16,7 @@ namespace
 
     double toDecibels (double linear) noexcept
     {
-        return linear > 0.0 ? 20.0 * std::log10 (linear) : -HUGE_VAL;
+        return linear > 0.0 ? 20.0 * maths::log10 (linear) : -HUGE_VAL;
     }
 } // namespace
 
