@@ -8,8 +8,8 @@ packages=(
     juce-modules-source
     libebur128-dev
     libcli11-dev ffmpeg
-    # scripts/check-links.sh
-    python3
+    # scripts/check-links.sh, scripts/maths-tables.py
+    python3 python3-mpmath
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
     # LV2: the host tests (lilv), Turtle validation, and PipeWire's filter-chain

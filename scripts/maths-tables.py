@@ -12,7 +12,7 @@ log10 (2) are fixed data (see the comments at their definitions in Maths.cpp), a
 are the points of the tangent table and the sine and cosine table's odd low parts
 below.
 """
-import re
+import os
 import struct
 import sys
 
@@ -20,8 +20,9 @@ import mpmath
 
 mpmath.mp.prec = 1600
 
-MATHS_CPP = "source/engine/Maths.cpp"
-TABLES_H = "source/engine/MathsTables.h"
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+MATHS_CPP = os.path.join(ROOT, "source/engine/Maths.cpp")
+TABLES_H = os.path.join(ROOT, "source/engine/MathsTables.h")
 
 # Fixed data: the sine and cosine table's low parts that are not the nearest double
 # to the rest (by one or two units, all below 2^-55); the results are made with these.
@@ -236,7 +237,8 @@ def main():
         sys.exit(1 if differs else 0)
 
     if sys.argv[1:]:
-        sys.exit(__doc__)
+        sys.stderr.write(__doc__)
+        sys.exit(2)
 
     for name, v in values.items():
         print(name, "=", ", ".join(v) if isinstance(v, list) else v)
