@@ -17,7 +17,7 @@ if [ ! -f build/build.ninja ]; then
 fi
 cmake --build build --target ondrel-render ondrel_standalone_tests ondrel_processor_tests
 
-ONDREL_LINUX_BUILD="$PWD/build" scripts/build-windows.sh ondrel_processor_tests ondrel_allocation_tests ondrel_host_tests
+ONDREL_LINUX_BUILD="$PWD/build" scripts/build-windows.sh ondrel_engine_tests ondrel_processor_tests ondrel_allocation_tests ondrel_host_tests
 
 # One Wine prefix in the cache, made once; the standalone test gives the app a home
 # of its own, so the prefix is named here.

@@ -43,6 +43,8 @@ const auto decibelRatios = uniformArguments (1.0e-6f, 1.0f);        // log10 of 
 const auto powers = uniformArguments (-3.0f, 0.5f);                 // exp10 of level exponents
 const auto coefficientExponents = uniformArguments (-0.2, -1.0e-7); // exp (-1 / (T fs))
 const auto angles = uniformArguments (1.0e-4, 0.25);                // filter design angles
+const auto pitches = uniformArguments (-4.0, 4.0);                  // the demo programme's 2^(semitones / 12)
+const auto peaks = uniformArguments (1.0e-3, 2.0);                  // the renderer's peak levels in dB
 
 void oursExpf (benchmark::State& s)
 {
@@ -73,6 +75,15 @@ void oursTan (benchmark::State& s)
     callEach (s, angles, [] (double x) { return ondrel::maths::tan (x); });
 }
 
+void oursExp2 (benchmark::State& s)
+{
+    callEach (s, pitches, [] (double x) { return ondrel::maths::exp2 (x); });
+}
+void oursLog10 (benchmark::State& s)
+{
+    callEach (s, peaks, [] (double x) { return ondrel::maths::log10 (x); });
+}
+
 BENCHMARK (oursExpf);
 BENCHMARK (oursExp10f);
 BENCHMARK (oursLog10f);
@@ -80,6 +91,8 @@ BENCHMARK (oursExp);
 BENCHMARK (oursSin);
 BENCHMARK (oursCos);
 BENCHMARK (oursTan);
+BENCHMARK (oursExp2);
+BENCHMARK (oursLog10);
 
 #if defined(__GLIBC__)
 void glibcExpf (benchmark::State& s)
@@ -111,6 +124,15 @@ void glibcTan (benchmark::State& s)
     callEach (s, angles, [] (double x) { return ::tan (x); });
 }
 
+void glibcExp2 (benchmark::State& s)
+{
+    callEach (s, pitches, [] (double x) { return ::pow (2.0, x); });
+}
+void glibcLog10 (benchmark::State& s)
+{
+    callEach (s, peaks, [] (double x) { return ::log10 (x); });
+}
+
 BENCHMARK (glibcExpf);
 BENCHMARK (glibcExp10f);
 BENCHMARK (glibcLog10f);
@@ -118,5 +140,7 @@ BENCHMARK (glibcExp);
 BENCHMARK (glibcSin);
 BENCHMARK (glibcCos);
 BENCHMARK (glibcTan);
+BENCHMARK (glibcExp2);
+BENCHMARK (glibcLog10);
 #endif
 } // namespace

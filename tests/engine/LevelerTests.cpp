@@ -120,7 +120,7 @@ TEST (Leveler, SilenceKeepsTheGateClosed)
     EXPECT_FALSE (moved);
     EXPECT_EQ (leveler.gainDb, 0.0f);
     EXPECT_EQ (leveler.gain(), leveler.drive);
-    EXPECT_EQ (leveler.drive, ::exp10f (0.4f));
+    EXPECT_EQ (leveler.drive, 0x1.41857ep+1f); // 10^0.4 as glibc rounds it
 }
 
 TEST (Leveler, HoldThenReturnToZero)

@@ -31,7 +31,7 @@ TEST (LookAheadLimiter, LengthsAndCoefficients)
 
     LookAheadLimiter limiter;
     limiter.prepare (48000.0);
-    EXPECT_EQ (limiter.ceiling, ::exp10f (-0.015f));
+    EXPECT_EQ (limiter.ceiling, 0x1.ee9e38p-1f); // 10^-0.015 as glibc rounds it
     EXPECT_NEAR (limiter.fastReleaseCoef, 0.000521f, 0.000001f);
     EXPECT_NEAR (limiter.slowReleaseCoef, 0.0000595f, 0.0000001f);
     EXPECT_NEAR (1.0f - limiter.averagingCoef, 0.0000208f, 0.0000001f);

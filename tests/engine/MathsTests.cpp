@@ -381,7 +381,8 @@ struct ResultFingerprint
 
 TEST (Maths, ResultsAreTheSameBitsOnEverySystem)
 {
-    // recorded with GCC 12 on Linux; Clang 14 and MinGW-w64 GCC 12 (under Wine) agree
+    // recorded with GCC 12 on Linux; GCC 12 and Clang 16 with -march=native and
+    // MinGW-w64 GCC 12 (under Wine) agree
     const ResultFingerprint fingerprint;
     EXPECT_EQ (fingerprint.floats, 0x2348d60f36202b89u) << std::hex << fingerprint.floats;
     EXPECT_EQ (fingerprint.doubles, 0x2eaed2f7d6599240u) << std::hex << fingerprint.doubles;

@@ -54,7 +54,9 @@ TEST (OutputStage, RoundsHalvesAwayFromZero)
     EXPECT_TRUE (std::signbit (OutputStage::roundHalfAway (-0.0)));
     EXPECT_TRUE (std::isnan (OutputStage::roundHalfAway (std::nan (""))));
 
-    // agrees with the library's rounding everywhere, the 2^52 boundary included
+    // agrees with glibc's rounding everywhere, the 2^52 boundary included (MinGW-w64's
+    // round gives 1 for 0.49999999999999994, the table's last case)
+#if defined(__GLIBC__)
     juce::Random random (1);
 
     for (auto i = 0; i < 200000; ++i)
@@ -66,6 +68,7 @@ TEST (OutputStage, RoundsHalvesAwayFromZero)
         for (auto x : { v, halfway, std::nextafter (halfway, 0.0), std::nextafter (halfway, 1e300) })
             ASSERT_EQ (OutputStage::roundHalfAway (x), std::round (x)) << x;
     }
+#endif
 }
 
 TEST (OutputStage, PlainDitherAtFiftyKilohertzAndAbove)

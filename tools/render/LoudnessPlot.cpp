@@ -2,6 +2,7 @@
 
 #include "PlotLayout.h"
 #include "Report.h"
+#include "engine/Maths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,7 @@ namespace
         g.fillRect (a.area);
         g.setFont (fonts.plain (TextSize::axis));
 
-        const auto first = static_cast<int> (std::ceil (a.bottom / a.valueStep - 1.0e-9));
+        const auto first = static_cast<int> (maths::ceil (a.bottom / a.valueStep - 1.0e-9));
         const auto last = static_cast<int> (std::floor (a.top / a.valueStep + 1.0e-9));
 
         for (auto k = first; k <= last; ++k)

@@ -1,6 +1,7 @@
 #include "PlotLayout.h"
 
 #include "Report.h"
+#include "engine/Maths.h"
 
 #include <algorithm>
 #include <array>
@@ -65,7 +66,7 @@ namespace
             range = { -60.0f, 0.0f };
 
         // whole 6 dB steps with some air, 24 to 72 dB tall, no higher than 0 LUFS
-        const auto top = std::min (0.0, std::ceil ((range.hi + 3.0) / 6.0) * 6.0);
+        const auto top = std::min (0.0, maths::ceil ((range.hi + 3.0) / 6.0) * 6.0);
         const auto bottom = juce::jlimit (top - 72.0, top - 24.0, std::floor ((std::max (range.lo, -70.0f) - 3.0) / 6.0) * 6.0);
         return { area, duration, bottom, top, (top - bottom) > 48.0 ? 12.0 : 6.0 };
     }
@@ -80,7 +81,7 @@ namespace
 
         // whole 6 dB steps around the gain and 0 dB, at least 12 dB tall
         auto bottom = std::floor (range.lo / 6.0) * 6.0;
-        auto top = std::ceil (range.hi / 6.0) * 6.0;
+        auto top = maths::ceil (range.hi / 6.0) * 6.0;
 
         if (top - bottom < 12.0) // within 6 dB of 0 dB
         {
