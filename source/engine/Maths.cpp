@@ -56,6 +56,11 @@ namespace
 
     constexpr auto floatInfinity = std::numeric_limits<float>::infinity();
 
+    /** Adding it to a double below 2^51 in magnitude rounds it to an integer, which
+        then sits in the low bits of the sum.
+    */
+    constexpr double integerShift = 0x1.8p52;
+
     //==============================================================================
     // Single precision: 2^(z/32) for the float exponentials
 
@@ -92,11 +97,9 @@ namespace
     */
     double exp2Scaled (double z) noexcept
     {
-        constexpr auto roundingShift = 0x1.8p+52; // adding it rounds to an integer
-
-        auto kd = z + roundingShift;
+        auto kd = z + integerShift;
         const auto ki = bitsOf (kd); // k in the low bits
-        kd -= roundingShift;
+        kd -= integerShift;
         const auto r = z - kd;
 
         const auto scale = doubleFromBits (exp2Table[ki % exp2TableSize] + (ki << (52 - exp2TableBits)));
@@ -176,10 +179,9 @@ namespace
     // exp: x = k ln 2 / 128 + r with an integer k and |r| <= ln 2 / 256, and
     // e^x = 2^(k/128) e^r, 2^(k/128) from the table.
 
-    constexpr double expInvLn2N = 0x1.71547652b82fep0 * 128;
+    constexpr double expInvLn2N = log2e * 128;
     constexpr double expNegLn2HiN = -0x1.62e42fefa0000p-8;  // generated: ln 2 / 128 cut to 36 bits after the point
     constexpr double expNegLn2LoN = -0x1.cf79abc9e3b3ap-47; // generated: the rest
-    constexpr double expShift = 0x1.8p52;                   // adding it rounds to an integer
 
     /** Fixed data: glibc's fit of e^r - 1 - r on |r| <= ln 2 / 256, r^2 to r^5. */
     constexpr double expPoly[] { 0x1.ffffffffffdbdp-2, 0x1.555555555543cp-3, 0x1.55555cf172b91p-5, 0x1.1111167a4d017p-7 };
@@ -227,7 +229,6 @@ namespace
     constexpr double halfPiHi = 0x1.921fb54442d18p+0;  // generated: pi / 2
     constexpr double halfPiLo = 0x1.1a62633145c07p-54; // generated: the rest
     constexpr double twoOverPi = 0x1.45f306dc9c883p-1; // generated
-    constexpr double integerShift = 0x1.8p52;          // adding it rounds to an integer
 
     /** Fixed data: glibc's parts of pi / 2 for the reduction of moderate arguments. */
     constexpr double halfPiPart1 = 0x1.921fb58000000p+0, halfPiPart2 = -0x1.dde973c000000p-27;
@@ -337,7 +338,7 @@ namespace
     /** The product of a 26-bit part of x (scaled by 2^-600) with 2 / pi, modulo 4. */
     Partial reduceHugePart (double part) noexcept
     {
-        constexpr auto bigShift = 0x1.8p52, quadShift = 0x1.8p54;
+        constexpr auto quadShift = 0x1.8p54; // adding it rounds to a multiple of 4
 
         auto k = static_cast<int> ((bitsOf (part) >> 52) & 2047);
         k = std::max (0, (k - 450) / 24);
@@ -355,7 +356,7 @@ namespace
 
         for (auto i = 0; i < 3; ++i)
         {
-            const auto s = (r[i] + bigShift) - bigShift;
+            const auto s = (r[i] + integerShift) - integerShift;
             sum += s;
             r[i] -= s;
         }
@@ -366,7 +367,7 @@ namespace
             t += r[5 - i];
 
         auto bb = (((((r[0] - t) + r[1]) + r[2]) + r[3]) + r[4]) + r[5];
-        auto s = (t + bigShift) - bigShift;
+        auto s = (t + integerShift) - integerShift;
         sum += s;
         t -= s;
         const auto b = t + bb;
@@ -765,9 +766,9 @@ double exp (double x) noexcept
     }
 
     const auto z = expInvLn2N * x;
-    auto kd = z + expShift;
+    auto kd = z + integerShift;
     const auto k = bitsOf (kd); // k in the low bits
-    kd -= expShift;
+    kd -= integerShift;
     const auto r = x + kd * expNegLn2HiN + kd * expNegLn2LoN;
 
     const auto index = 2 * (k % 128);
