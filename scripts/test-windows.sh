@@ -33,10 +33,13 @@ ONDREL_RECORD_PROGRAMMES="$programmes" build/tests/processor/ondrel_processor_te
 export ONDREL_REPLAY_PROGRAMMES="Z:$programmes"
 
 cd build-windows
-ctest --output-on-failure --label-exclude gui
+# Now and then a program under Wine ends at once with a failure and no output (about
+# one start in a few hundred here); a test that fails that way gets two more tries,
+# so a real failure still fails all three.
+ctest --output-on-failure --repeat until-pass:3 --label-exclude gui
 # A Wine server started without a display keeps windows from appearing.
 wineserver -k || true
-ctest --output-on-failure --label-regex gui
+ctest --output-on-failure --repeat until-pass:3 --label-regex gui
 wineserver -k || true
 
 echo "test-windows.sh: $((SECONDS - start)) s"
