@@ -1,7 +1,8 @@
 #include "GuardedComponent.h"
 #include "CheckedStateStream.h"
+#include "PrivateDataCheck.h"
 
-#include <cstdint>
+#include <cstddef>
 
 namespace ondrel::vst3
 {
@@ -77,27 +78,6 @@ namespace
             if (status != kResultOk)
                 return true;
         }
-    }
-
-    /** False when the state ends in the framework's private-data trailer and that
-    trailer's size field claims more bytes than stand in front of it. */
-    bool privateTrailerFits (const std::vector<char>& bytes)
-    {
-        static constexpr char identifier[] = "JUCEPrivateData";
-        constexpr auto idSize = sizeof (identifier) - 1;
-        constexpr auto fieldSize = sizeof (std::uint64_t);
-
-        if (bytes.size() < idSize + fieldSize
-            || std::memcmp (bytes.data() + bytes.size() - idSize, identifier, idSize) != 0)
-            return true;
-
-        std::uint64_t privateSize = 0;
-
-        for (size_t i = 0; i < fieldSize; ++i) // little-endian, as the framework writes it
-            privateSize |= static_cast<std::uint64_t> (static_cast<unsigned char> (bytes[bytes.size() - idSize - fieldSize + i])) << (8 * i);
-
-        // the private data, then its size field and the identifier, with a second size field in front
-        return bytes.size() >= idSize + 2 * fieldSize && privateSize <= bytes.size() - idSize - 2 * fieldSize;
     }
 
 } // namespace
@@ -184,7 +164,7 @@ tresult PLUGIN_API GuardedComponent::setState (IBStream* state)
 
     std::vector<char> bytes;
 
-    if (! readWhole (*state, bytes) || ! privateTrailerFits (bytes))
+    if (! readWhole (*state, bytes) || ! privateDataIsSafeToRead (bytes))
         return kResultFalse;
 
     auto* checked = new CheckedStateStream (std::move (bytes));

@@ -1,6 +1,6 @@
 // The framework's VST3 component behind one object of our own. The framework takes
-// the size field of its private-data trailer on trust and reads past the end of a
-// damaged state, so setState checks the state first. Every interface the framework's
+// its private-data trailer on trust, its size field and the counts in it, so
+// setState checks the state first. Every interface the framework's
 // component offers is answered by this object, so a host that moves from one
 // interface to another never reaches the unguarded component, and every query for
 // the same interface gives the same pointer.

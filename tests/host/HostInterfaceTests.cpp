@@ -350,15 +350,55 @@ TEST_F (InstanceTest, PowerOffSurvivesStateRoundTripIntoFreshInstance)
         EXPECT_TRUE (std::equal (output[ch].begin() + 100, output[ch].end(), input[ch].begin()));
 }
 
+/** The parts one after another. */
+static Bytes joined (std::initializer_list<Bytes> parts)
+{
+    std::size_t size = 0;
+
+    for (const auto& part : parts)
+        size += part.size();
+
+    Bytes bytes (size);
+    auto end = bytes.begin();
+
+    for (const auto& part : parts)
+        end = std::copy (part.begin(), part.end(), end);
+
+    return bytes;
+}
+
 TEST_F (InstanceTest, BrokenStatesChangeNothing)
 {
-    const Bytes brokenStates[] = {
+    // the framework's private data is a value tree: a type ("t"), its properties, its
+    // children; these hold counts the framework would take on trust, giving minutes
+    // of looping, gigabytes allocated or a stack overflow
+    const Bytes tree { 't', 0 }, property { 1, 'p', 0 }, largestCount { 4, 0xff, 0xff, 0xff, 0x7f };
+    const Bytes array { 1, 2, 7 }, oneElement { 1, 1 };
+
+    Bytes nestedTrees; // each with no properties and one child
+
+    for (auto i = 0; i < 1'000'000; ++i)
+        nestedTrees.insert (nestedTrees.end(), { 't', 0, 0, 1, 1 });
+
+    const Bytes brokenPrivateData[] = {
+        joined ({ tree, largestCount }),                                     // properties
+        joined ({ tree, { 0 }, largestCount }),                              // children
+        joined ({ tree, property, largestCount, { 8 } }),                    // binary bytes
+        joined ({ tree, property, array, largestCount }),                    // array elements
+        joined ({ tree, property, array, oneElement, array, largestCount }), // in a nested array
+        nestedTrees,
+    };
+
+    std::vector<Bytes> brokenStates = {
         { 1, 0, 0 },       // too short for a version
         { 2, 0, 0, 0, 1 }, // unknown version
         { 2, 0, 0, 0, 0 },
         {},                                                                     // nothing at all
         withPrivateTrailer ({ 1, 0, 0, 0, 0 }, { 1, 2, 3 }, ~std::uint64_t {}), // a damaged private-data size
     };
+
+    for (const auto& privateBytes : brokenPrivateData)
+        brokenStates.push_back (withPrivateTrailer ({ 1, 0, 0, 0, 0 }, privateBytes, privateBytes.size()));
 
     for (const auto startsOn : { false, true })
     {
