@@ -300,19 +300,31 @@ namespace
         return (r.n & 2) != 0 ? -y : y;
     }
 
-    /** x - n pi / 2 for |x| < 105414350, to 136 bits. */
-    Reduced reduceModerate (double x) noexcept
+    struct FirstReduction
+    {
+        double xn, y;    // x - xn pi / 2 = y with the first two parts of pi / 2
+        std::uint32_t n; // xn modulo 4
+    };
+
+    /** The nearest multiple of pi / 2 to x and the first steps of taking it away. */
+    FirstReduction reduceFirstParts (double x) noexcept
     {
         const auto t = x * twoOverPi + integerShift;
         const auto xn = t - integerShift;
-        const auto y = (x - xn * halfPiPart1) - xn * halfPiPart2;
+        return { xn, (x - xn * halfPiPart1) - xn * halfPiPart2, lowWord (t) & 3 };
+    }
+
+    /** x - n pi / 2 for |x| < 105414350, to 136 bits. */
+    Reduced reduceModerate (double x) noexcept
+    {
+        const auto [xn, y, n] = reduceFirstParts (x);
         auto t1 = xn * halfPiPart3;
         const auto t2 = y - t1;
         auto db = (y - t2) - t1;
         t1 = xn * halfPiPart4;
         const auto b = t2 - t1;
         db += (t2 - b) - t1;
-        return { b, db, lowWord (t) & 3 };
+        return { b, db, n };
     }
 
     /** Generated: 2 / pi in 24-bit digits, the first just below the binary point. */
@@ -844,10 +856,7 @@ double tan (double x) noexcept
     if (w <= tanTableLimit)
         return tanOfReduced ({ x, 0.0, 0 });
 
-    const auto t = x * twoOverPi + integerShift;
-    const auto xn = t - integerShift;
-    const auto t1 = (x - xn * halfPiPart1) - xn * halfPiPart2;
-    const auto n = lowWord (t) & 1;
+    const auto [xn, t1, n] = reduceFirstParts (x);
 
     if (w <= tanModerateLimit)
     {
