@@ -3,6 +3,7 @@
 // --skip-existing and manifest forms run as a user runs them.
 
 #include "CommandLine.h"
+#include "Report.h"
 #include "Manifest.h"
 #include "Shards.h"
 #include "Summary.h"
@@ -37,8 +38,8 @@ struct Folder
     }
 };
 
-/** A short stereo WAV of a tone with some noise, `seconds` long, different for each seed. */
-void writeWav (const juce::File& file, double seconds, int seed, double sampleRate = 44100.0)
+/** A short stereo WAV of a tone with some noise, `seconds` long, different for each seed (seed 0, noise 0: silence). */
+void writeWav (const juce::File& file, double seconds, int seed, double sampleRate = 44100.0, float noise = 0.05f)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
@@ -47,7 +48,7 @@ void writeWav (const juce::File& file, double seconds, int seed, double sampleRa
 
     for (auto ch = 0; ch < 2; ++ch)
         for (auto n = 0; n < audio.getNumSamples(); ++n)
-            audio.setSample (ch, n, 0.1f * static_cast<float> (seed) * std::sin (0.02f * static_cast<float> (n * (ch + 1))) + 0.05f * (random.nextFloat() - 0.5f));
+            audio.setSample (ch, n, 0.1f * static_cast<float> (seed) * std::sin (0.02f * static_cast<float> (n * (ch + 1))) + noise * (random.nextFloat() - 0.5f));
 
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<juce::FileOutputStream> (file);
@@ -292,17 +293,36 @@ TEST (Summary, MergesShardsInRunOrderWhateverOrderTheyCome)
     std::vector<juce::String> inputs;
 
     for (const auto& [index, t] : summary.getTracks())
-        inputs.push_back (t.input + " " + t.status);
+        inputs.push_back (t.input + " " + toString (t.status));
 
     EXPECT_EQ (inputs, (std::vector<juce::String> { "a.wav rendered", "b.wav rendered", "=c.wav skipped", "d.wav failed", "e.wav rendered" }));
     EXPECT_EQ (summary.exitStatus(), 1);
 
     const auto csv = juce::StringArray::fromLines (summary.formatCsv());
-    EXPECT_EQ (csv[1], "track,0,,a.wav,out/a.wav,rendered,2.00,-22.00,1.00,-3.00,-2.50,-9.00,1.00,-0.30,-inf,1,,,");
+    EXPECT_EQ (csv[1], "track,0,,a.wav,out/a.wav,rendered,2.00,-22.00,1.00,-3.00,-2.50,-9.00,1.00,-0.30,,1,,,") << "silence (-inf) is an empty cell";
     EXPECT_EQ (csv[3], "track,2,,'=c.wav,out/c.wav,skipped,,,,,,,,,,1,,,") << "a formula-like name is quoted as text";
     EXPECT_EQ (csv[4], R"(track,3,,d.wav,,failed,,,,,,,,,,1,,,"cannot open d.wav, or ""worse""")");
     EXPECT_EQ (csv[6], R"(total,,,,,,6.00,,,,,,,,,5,,,"3 done, 1 skipped, 1 failed")");
     EXPECT_TRUE (summary.formatText().contains ("3 rendered, 1 skipped, 1 failed"));
+}
+
+TEST (Summary, AnAlbumSkippedWholeInAnEarlierReportIsCountedUnderItsName)
+{
+    // reports written before album names were kept for skipped albums: the album entry has "name": ""
+    const juce::String skipped = R"({ "index": 0, "album": "A", "input": "A/1.wav", "output": "out/A/1.wav" },
+                                    { "index": 1, "album": "A", "input": "A/2.wav", "output": "out/A/2.wav" })";
+    const auto nameless = report (1, 1, 2, {}, {}, skipped)
+                              .replace (R"("albums": [])", R"("albums": [ { "name": "", "skipped": 2, "failed": 0, "tracks": 0,
+                                        "input": { "integratedLufs": null, "loudnessRangeLu": 0, "samplePeakDbfs": null, "truePeakDbtp": null, "spreadLu": 0 },
+                                        "output": { "integratedLufs": null, "loudnessRangeLu": 0, "samplePeakDbfs": null, "truePeakDbtp": null, "spreadLu": 0 } } ])");
+    CatalogueSummary summary;
+    ASSERT_EQ (summary.addReport (nameless, "old.json"), "");
+
+    const auto text = summary.formatText();
+    EXPECT_TRUE (text.contains ("\n           -            -          -           -       0  A, 2 skipped\n")) << text;
+    EXPECT_FALSE (text.contains ("-inf")) << text;
+    EXPECT_TRUE (summary.formatCsv().contains ("\nalbum,0,A,,,skipped,,,,,,,,,,0,,,2 skipped tracks not in the figures\n"));
+    EXPECT_EQ (summary.exitStatus(), 0);
 }
 
 TEST (Summary, RefusesReportsThatDoNotFit)
@@ -450,4 +470,118 @@ TEST (CatalogueCommand, RunWideMistakesStopEveryShard)
     f.file ("bad/Broken/a.wav", "not audio");
     EXPECT_EQ (runTool (f.dir, "--album bad/Broken --output-dir out --quiet").exitCode, 1);
     EXPECT_FALSE (f.dir.getChildFile ("out/Broken").exists());
+}
+
+namespace
+{
+/** The file cut to `keep` bytes, as a broken download leaves it. */
+void truncate (const juce::File& file, size_t keep)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    ASSERT_TRUE (file.replaceWithData (data.getData(), keep));
+}
+
+/** The line of the text that contains `part`, or an empty string. */
+juce::String lineWith (const juce::String& text, const juce::String& part)
+{
+    for (const auto& line : juce::StringArray::fromLines (text))
+        if (line.contains (part))
+            return line;
+
+    return {};
+}
+} // namespace
+
+TEST (CatalogueCommand, SummaryOfSkippedDamagedAndAnalysedTracks)
+{
+    Folder f;
+    writeWav (f.dir.getChildFile ("lib/Album/01.wav"), 1.0, 1);
+    writeWav (f.dir.getChildFile ("lib/Album/02.wav"), 1.5, 2);
+    writeWav (f.dir.getChildFile ("lib/silent.wav"), 1.0, 0, 44100.0, 0.0f);
+    writeWav (f.dir.getChildFile ("lib/cut.wav"), 1.0, 3);
+    truncate (f.dir.getChildFile ("lib/cut.wav"), 100000);
+    f.file ("lib/m.txt", "Album\nsilent.wav\ncut.wav\n");
+
+    // a render, the same run again with every output there, and an analysis
+    ASSERT_EQ (runTool (f.dir, "--files-from lib/m.txt --output-dir out --json > rendered.json").exitCode, 3);
+    ASSERT_EQ (runTool (f.dir, "--files-from lib/m.txt --output-dir out --skip-existing --json > skipped.json").exitCode, 0);
+    ASSERT_EQ (runTool (f.dir, "--analyse --files-from lib/m.txt --json > analysed.json").exitCode, 3);
+
+    const auto skipped = juce::JSON::parse (f.dir.getChildFile ("skipped.json"));
+    EXPECT_EQ (skipped["albums"][0]["name"].toString(), "Album");
+    EXPECT_EQ (static_cast<int> (skipped["albums"][0]["skipped"]), 2);
+    const auto analysedTruePeak = formatDecibels (static_cast<double> (juce::JSON::parse (f.dir.getChildFile ("analysed.json"))["albums"][0]["input"]["truePeakDbtp"]));
+    const auto damage = "cut.wav: damaged file: header claims 44100 frames, ";
+
+    struct Case
+    {
+        const char* report;
+        int exitCode;
+        std::vector<juce::String> textLines, csvLines; // the start of lines that must be there
+        std::vector<juce::String> neverInText;
+        juce::String firstError; // the exit status's reason on stderr
+    };
+    const Case cases[] {
+        { "skipped.json", 0, { "ondrel-render: summary of 1 report, 4 tracks in 1 shard: 4 skipped", "           -            -          -           -       0  Album, 2 skipped" }, { "album,0,Album,,,skipped,,,,,,,,,,0,,,2 skipped tracks not in the figures" }, { "-inf", "damaged" }, "" },
+        { "rendered.json", 3, { "ondrel-render: summary of 1 report, 4 tracks in 1 shard: 3 rendered, 1 damaged", "     3  damaged ", "  damaged: rendered as far as they decode", juce::String ("     3  ") + damage }, { "track,2,,silent.wav,out/silent.wav,rendered,1.00,,0.00,,,", juce::String ("track,3,,cut.wav,out/cut.wav,damaged,") }, { "skipped" }, juce::String ("ondrel-render: warning: ") + damage },
+        { "analysed.json", 3, { "     #  status    input LUFS  input LRA  input dBTP  input", "  album figures (analysed tracks only)", "  input LUFS  input LRA  input dBTP    spread  tracks  album", "  damaged: measured as far as they decode" }, { "track,2,,silent.wav,,analysed,1.00,,0.00,,,,,,,1,,,", "album,0,Album,,,analysed,," }, { "output", " - " }, juce::String ("ondrel-render: warning: ") + damage },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.report);
+        const auto csvName = juce::String (c.report).replace (".json", ".csv");
+        const auto run = runTool (f.dir, juce::String ("--summarise ") + c.report + " --csv " + csvName);
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+        const auto csv = f.dir.getChildFile (csvName).loadFileAsString();
+
+        for (const auto& line : c.textLines)
+            EXPECT_TRUE (lineWith (run.output, line).startsWith (line)) << line << "\n"
+                                                                        << run.output;
+
+        for (const auto& line : c.csvLines)
+            EXPECT_TRUE (lineWith (csv, line).startsWith (line)) << line << "\n"
+                                                                 << csv;
+
+        for (const auto& text : c.neverInText)
+            EXPECT_FALSE (run.output.contains (text)) << text << "\n"
+                                                      << run.output;
+
+        EXPECT_FALSE (csv.contains ("inf")) << "silence is an empty cell:\n"
+                                            << csv;
+        const auto error = errorOf (f.dir, juce::String ("--summarise ") + c.report);
+        EXPECT_TRUE (c.firstError.isEmpty() ? error.isEmpty() : error.startsWith (c.firstError)) << error;
+    }
+
+    // the album's input true peak is in the summary of an analysis
+    const auto analysed = runTool (f.dir, "--summarise analysed.json");
+    EXPECT_TRUE (lineWith (analysed.output, "2  Album").contains (" " + analysedTruePeak + " ")) << analysed.output;
+}
+
+TEST (CatalogueCommand, MessagesNameFilesAsTypedAndRefusalsLeaveNothing)
+{
+    Folder f;
+    writeWav (f.dir.getChildFile ("lists/A/a.wav"), 0.2, 1);
+    writeWav (f.dir.getChildFile ("lists/B/a.wav"), 0.2, 2);
+    writeWav (f.dir.getChildFile ("other/A/a.wav"), 0.2, 3);
+    f.file ("lists/missing.txt", "A\nmissing.wav\n");
+    f.file ("lists/clash.txt", "A\n../other/A\n");
+    f.file ("lists/ab.txt", "A\nB\n");
+
+    // a manifest's line: in messages as the user would type it, in the report as written
+    const auto report = juce::JSON::parse (runTool (f.dir, "--files-from lists/missing.txt --output-dir out --json").output);
+    EXPECT_EQ (report["failed"][0]["input"].toString(), "missing.wav");
+    EXPECT_EQ (report["failed"][0]["error"].toString(), "cannot open lists/missing.wav: no such file");
+    EXPECT_EQ (errorOf (f.dir, "--analyse --files-from lists/missing.txt --quiet"), "ondrel-render: cannot open lists/missing.wav: no such file");
+
+    // a run refused makes no folder
+    EXPECT_EQ (errorOf (f.dir, "--files-from lists/clash.txt --output-dir new/out"),
+               "ondrel-render: lists/A/a.wav and lists/../other/A/a.wav would both be written to new/out/A/a.wav");
+    EXPECT_FALSE (f.dir.getChildFile ("new").exists());
+
+    // a folder that cannot be made: the system's reason; the album folder made before it is removed
+    f.file ("out2/B", "a file where an album's folder would go");
+    EXPECT_EQ (errorOf (f.dir, "--files-from lists/ab.txt --output-dir out2"), "ondrel-render: cannot create folder out2/B: file exists");
+    EXPECT_EQ (f.dir.getChildFile ("out2").findChildFiles (juce::File::findFilesAndDirectories, true).size(), 1);
 }

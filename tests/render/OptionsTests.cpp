@@ -46,6 +46,8 @@ TEST_F (RenderTest, RefusedInputLeavesEveryFileIntact)
         { { path ("good.wav"), "--output-dir", path ("sub"), "--format", "ogg" }, "--format takes wav or flac" },
         { { path ("good.wav"), "--output-dir", path ("out.wav") }, "output folder " + path ("out.wav") + " is not a folder" },
         { { path ("good.wav"), path ("sub") + "/../good.wav", "--output-dir", path ("sub") }, "would both be written to" },
+        { { path ("good.wav"), path ("sub") + "/../good.wav", "--output-dir", path ("new/deeper") }, "would both be written to" },
+        { { path ("good.wav"), "--output-dir", path ("out.wav") + "/sub" }, "cannot create output folder " + path ("out.wav") + "/sub: file exists" },
         { { "--output-dir", path ("sub") }, "needs at least one input" },
         { { path ("good.wav"), path ("new.wav"), "--reference", "spotify" }, "--reference takes" },
         { { path ("good.wav"), path ("new.wav"), "--reference", "spotify=+3" }, "from -70 to 0 LUFS" },
@@ -99,4 +101,37 @@ TEST (RenderCommand, VersionNamesTheSourceRevision)
     EXPECT_EQ (run.exitCode, 0);
     EXPECT_EQ (run.output.trim(), juce::String ("ondrel-render (Zelvarin Ondrel 4.1) ") + ondrel::version::versionAndRevision);
     EXPECT_STRNE (ondrel::version::revision, "");
+}
+
+TEST_F (RenderTest, QuietSilencesProgressAndTextReportButNotTheJson)
+{
+    writeInt24 (file ("a.wav"), programme (2, 4800, 48000.0, 31), 48000.0);
+    writeInt24 (file ("b.wav"), programme (2, 4800, 48000.0, 32), 48000.0);
+
+    const juce::StringArray cases[] {
+        { path ("a.wav"), path ("out.wav") },
+        { path ("a.wav"), path ("b.wav"), "--output-dir", path ("out") },
+        { "--analyse", path ("a.wav"), path ("b.wav") },
+    };
+
+    for (const auto& args : cases)
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        const auto run = [this, &args] (const juce::StringArray& options, bool stdoutOnly) {
+            file ("out.wav").deleteFile();
+            file ("out").deleteRecursively();
+            auto all = args;
+            all.addArray (options);
+            return runTool (all, stdoutOnly);
+        };
+
+        const auto json = run ({ "--quiet", "--json" }, true);
+        EXPECT_EQ (json.exitCode, 0);
+        EXPECT_TRUE (juce::JSON::parse (json.output).isObject()) << json.output;
+        EXPECT_EQ (run ({ "--quiet", "--json" }, false).output, json.output) << "nothing but the JSON";
+
+        const auto quiet = run ({ "--quiet" }, false);
+        EXPECT_EQ (quiet.exitCode, 0);
+        EXPECT_TRUE (quiet.output.isEmpty()) << quiet.output;
+    }
 }

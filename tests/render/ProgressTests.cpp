@@ -1,10 +1,12 @@
 // The progress display as a user sees it: on a terminal of 40, 80 and 120 columns
 // (a pseudo-terminal) it stays on one line and names the files in progress; when
-// stderr is not a terminal there is one line per finished file and no animation.
+// stderr is not a terminal there is one line per finished file and no animation,
+// numbered in the order the files finish, in every kind of run.
 
 #include "RenderTestSupport.h"
 
 #include <chrono>
+#include <numeric>
 #include <csignal>
 #include <fcntl.h>
 #include <thread>
@@ -145,4 +147,86 @@ TEST_F (RenderTest, ProgressOffATerminalIsOneLinePerFinishedFile)
     const auto quiet = runTool ({ path ("f0.wav"), path ("f1.wav"), "--output-dir", path ("out2"), "--quiet" });
     EXPECT_EQ (quiet.exitCode, 0);
     EXPECT_TRUE (quiet.output.isEmpty()) << quiet.output;
+}
+
+namespace
+{
+/** The lines "  finished 3/6: NAME (0:01)" of a run, as "finished NAME", and the numbers they carry. */
+void readFinishedLines (const juce::String& output, juce::StringArray& named, std::vector<int>& numbers, int& files)
+{
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        const auto verb = line.trimStart().upToFirstOccurrenceOf (" ", false, false);
+
+        if (! line.startsWith ("  ") || ! juce::StringArray { "finished", "failed" }.contains (verb))
+            continue;
+
+        const auto count = line.fromFirstOccurrenceOf (verb + " ", false, false).upToFirstOccurrenceOf (": ", false, false);
+        numbers.push_back (count.upToFirstOccurrenceOf ("/", false, false).getIntValue());
+        files = count.fromFirstOccurrenceOf ("/", false, false).getIntValue();
+        named.add (verb + " " + line.fromFirstOccurrenceOf (": ", false, false).upToLastOccurrenceOf (" (", false, false));
+    }
+}
+} // namespace
+
+TEST_F (RenderTest, ProgressOffATerminalCountsAndNamesEveryFileInEveryKindOfRun)
+{
+    // a manifest in a folder of its own: an album of six tracks, a single and a file that is not audio
+    ASSERT_TRUE (file ("lists/A").createDirectory());
+
+    for (auto i = 1; i <= 6; ++i)
+        writeInt24 (file ("lists/A/0" + juce::String (i) + ".wav"), programme (2, 4800, 48000.0, 70u + static_cast<unsigned> (i)), 48000.0);
+
+    writeInt24 (file ("lists/single.wav"), programme (2, 4800, 48000.0, 77), 48000.0);
+    ASSERT_TRUE (file ("lists/broken.wav").replaceWithText ("not audio\n"));
+    ASSERT_TRUE (file ("lists/m.txt").replaceWithText ("A\nsingle.wav\nbroken.wav\n"));
+
+    const auto album = [this] (const juce::String& verb, const juce::String& folderName) {
+        juce::StringArray names;
+
+        for (auto i = 1; i <= 6; ++i)
+            names.add (verb + " " + path (folderName) + "/0" + juce::String (i) + ".wav");
+
+        return names;
+    };
+    const auto withAlbum = [] (juce::StringArray names, const juce::StringArray& more) {
+        names.addArray (more);
+        return names;
+    };
+    const auto failed = "failed " + path ("lists/broken.wav");
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args, lines;
+    };
+    // two jobs at once, so that files finish together; outputs named, inputs where nothing is written
+    const Case cases[] {
+        { "a shard", { "--files-from", path ("lists/m.txt"), "--output-dir", path ("out"), "--shard", "1/2", "--jobs", "2" }, album ("finished", "out/A") },
+        { "the rest, resumed", { "--files-from", path ("lists/m.txt"), "--output-dir", path ("out"), "--skip-existing", "--jobs", "2" }, { "finished " + path ("out/single.wav"), failed } },
+        { "--analyse", { "--analyse", "--files-from", path ("lists/m.txt"), "--jobs", "2" }, withAlbum (album ("finished", "lists/A"), { "finished " + path ("lists/single.wav"), failed }) },
+        { "files", { path ("lists/single.wav"), path ("lists/broken.wav"), path ("lists/A/01.wav"), "--output-dir", path ("files"), "--jobs", "2" }, { "finished " + path ("files/single.wav"), failed, "finished " + path ("files/01.wav") } },
+        { "--album", { "--album", path ("lists/A"), "--output-dir", path ("albums"), "--jobs", "2" }, album ("finished", "albums/A") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto run = runTool (c.args);
+        juce::StringArray named;
+        std::vector<int> numbers;
+        auto files = 0;
+        readFinishedLines (run.output, named, numbers, files);
+
+        std::sort (numbers.begin(), numbers.end());
+        std::vector<int> eachOnce (static_cast<size_t> (c.lines.size()));
+        std::iota (eachOnce.begin(), eachOnce.end(), 1);
+        EXPECT_EQ (numbers, eachOnce) << run.output;
+        EXPECT_EQ (files, c.lines.size()) << run.output;
+
+        auto expected = c.lines;
+        named.sort (false);
+        expected.sort (false);
+        EXPECT_EQ (named.joinIntoString ("\n"), expected.joinIntoString ("\n")) << run.output;
+    }
 }

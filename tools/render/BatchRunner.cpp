@@ -44,6 +44,7 @@ namespace
         std::mutex finishedLock;
         std::condition_variable finishedSignal;
         std::vector<size_t> newlyFinished;
+        int finishedCount = 0; // reported so far
 
         void work()
         {
@@ -128,9 +129,14 @@ namespace
                 else if (job.result.warning.isNotEmpty())
                     printWarning (job.task.inputName, job.result.warning);
 
-                if (job.outcome.isRendered())
-                    display.fileFinished (job.task.outputName, state);
+                display.fileFinished ({ finishedName (job), job.outcome.kind, ++finishedCount, state.files, state.elapsedSeconds });
             }
+        }
+
+        /** The output of a rendered file; the input of an analysed or failed one, which has none. */
+        static juce::String finishedName (const Job& job)
+        {
+            return job.analyseOnly || ! job.outcome.isRendered() ? job.task.inputName : job.task.outputName;
         }
 
         ProgressState currentState (double elapsedSeconds) const

@@ -155,7 +155,7 @@ namespace
             ->type_name ("FILE");
         app->add_flag ("--force", p.force, "overwrite existing outputs (and the plot)");
         app->add_flag ("--json", p.json, "print the report as JSON (loudness -inf is null)");
-        app->add_flag ("--quiet", p.quiet, "print nothing but errors (no progress, no report)");
+        app->add_flag ("--quiet", p.quiet, "print nothing but errors (no progress, no text report; --json still prints)");
 
         juce::String tableText (footer);
 

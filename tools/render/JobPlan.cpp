@@ -11,11 +11,18 @@
 namespace ondrel::render
 {
 
+void removeEmptyFolders (std::vector<juce::File>& folders)
+{
+    for (auto f = folders.rbegin(); f != folders.rend(); ++f)
+        if (f->findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty())
+            f->deleteFile();
+
+    folders.clear();
+}
+
 MadeFolders::~MadeFolders()
 {
-    for (const auto& folder : folders)
-        if (folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty())
-            folder.deleteFile();
+    removeEmptyFolders (folders);
 }
 
 juce::String Job::failureMessage() const
@@ -69,9 +76,11 @@ namespace
                 return shownAs + " is not a text file";
 
             const auto base = fromStdin ? cwd : manifest.getParentDirectory();
+            // "lists/" for lists/m.txt: its lines as the user would type them start with it
+            const auto typedBase = fromStdin ? juce::String() : cl.filesFrom.substring (0, cl.filesFrom.lastIndexOfAnyOf ("/\\") + 1);
 
             if (auto error = catalogue.addManifest (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), base,
-                                                    fromStdin ? shownAs : cl.filesFrom);
+                                                    fromStdin ? shownAs : cl.filesFrom, typedBase);
                 error.isNotEmpty())
                 return error;
         }
@@ -90,6 +99,101 @@ namespace
         task.force = cl.force;
     }
 
+    /** One job for every track of the whole run, with its output; two tracks with one output refuse the run. */
+    juce::String planEveryTrack (const CommandLine& cl, const Catalogue& catalogue, const juce::File& folder,
+                                 std::vector<std::unique_ptr<Job>>& all)
+    {
+        std::unordered_map<std::string, size_t> byOutput;
+
+        for (const auto& track : catalogue.tracks)
+        {
+            auto job = std::make_unique<Job>();
+            job->task.input = track.file;
+            job->task.inputName = track.nameInMessages();
+            job->place.index = static_cast<int> (all.size());
+            job->place.input = track.shownAs;
+            job->analyseOnly = cl.analyse;
+
+            const auto* album = track.album >= 0 ? &catalogue.albums[static_cast<size_t> (track.album)] : nullptr;
+            job->place.album = album != nullptr ? album->shownAs : juce::String();
+
+            if (! cl.analyse)
+            {
+                setBatchOutput (job->task, cl, folder, album != nullptr ? album->folder.getFileName() : juce::String());
+                const auto [other, isNew] = byOutput.emplace (job->task.output.getFullPathName().toStdString(), all.size());
+
+                if (! isNew)
+                    return all[other->second]->task.inputName + " and " + track.nameInMessages() + " would both be written to "
+                         + job->task.outputName;
+            }
+
+            all.push_back (std::move (job));
+        }
+
+        return {};
+    }
+
+    /** The system's reason for a failure, in lower case as a message goes on. */
+    juce::String reasonOf (const juce::Result& failure)
+    {
+        const auto text = failure.getErrorMessage();
+        return text.substring (0, 1).toLowerCase() + text.substring (1);
+    }
+
+    /** Makes the folder and its missing parents, adding each one made to `made`, parents first. */
+    juce::Result makeFolder (const juce::File& folder, std::vector<juce::File>& made)
+    {
+        std::vector<juce::File> missing;
+
+        for (auto f = folder; ! f.isDirectory() && f.getParentDirectory() != f; f = f.getParentDirectory())
+            missing.insert (missing.begin(), f);
+
+        for (const auto& f : missing)
+        {
+            if (const auto created = f.createDirectory(); created.failed())
+                return created;
+
+            made.push_back (f);
+        }
+
+        return juce::Result::ok();
+    }
+
+    /** Makes the album folders of the shard's tracks that are missing; they go to `made`. */
+    juce::String makeAlbumFolders (const std::vector<std::unique_ptr<Job>>& all, const std::vector<int>& shard,
+                                   std::vector<juce::File>& made)
+    {
+        for (auto index : shard)
+        {
+            const auto& task = all[static_cast<size_t> (index)]->task;
+
+            if (const auto created = makeFolder (task.output.getParentDirectory(), made); created.failed())
+                return "cannot create folder " + task.outputName.upToLastOccurrenceOf ("/", false, false) + ": "
+                     + reasonOf (created);
+        }
+
+        return {};
+    }
+
+    /** Makes the output folder (with its parents) and the shard's album folders; what a failure made is removed. */
+    juce::String makeOutputFolders (const CommandLine& cl, const juce::File& folder, const std::vector<std::unique_ptr<Job>>& all,
+                                    const std::vector<int>& shard, RunPlan& plan)
+    {
+        std::vector<juce::File> made;
+
+        if (const auto created = makeFolder (folder, made); created.failed())
+            return "cannot create output folder " + cl.outputDir + ": " + reasonOf (created);
+
+        if (auto error = makeAlbumFolders (all, shard, plan.madeFolders.folders); error.isNotEmpty())
+        {
+            removeEmptyFolders (plan.madeFolders.folders);
+            removeEmptyFolders (made);
+            return error;
+        }
+
+        return {};
+    }
+
     /** The jobs of a batch's shard (all of them without --shard); tracks whose output exists go to `skipped` with --skip-existing. */
     juce::String planBatch (const CommandLine& cl, const juce::File& cwd, RunPlan& plan)
     {
@@ -103,54 +207,24 @@ namespace
         if (folder.exists() && ! folder.isDirectory())
             return "output folder " + cl.outputDir + " is not a folder";
 
-        // made when missing, with its parents
-        if (! cl.analyse)
-            if (const auto created = folder.createDirectory(); created.failed())
-                return "cannot create output folder " + cl.outputDir + ": " + created.getErrorMessage().toLowerCase();
-
-        // every output of the whole run is checked, so that each shard refuses the same run
+        // every output of the whole run is checked, so that each shard refuses the same run, before anything is made
         std::vector<std::unique_ptr<Job>> all;
-        std::unordered_map<std::string, size_t> byOutput;
 
-        for (const auto& track : catalogue.tracks)
-        {
-            auto job = std::make_unique<Job>();
-            job->task.input = track.file;
-            job->task.inputName = track.shownAs;
-            job->place.index = static_cast<int> (all.size());
-            job->analyseOnly = cl.analyse;
+        if (auto error = planEveryTrack (cl, catalogue, folder, all); error.isNotEmpty())
+            return error;
 
-            const auto* album = track.album >= 0 ? &catalogue.albums[static_cast<size_t> (track.album)] : nullptr;
-            job->place.album = album != nullptr ? album->shownAs : juce::String();
+        const auto shard = tracksOfShard (catalogue, cl.shard);
 
-            if (! cl.analyse)
-            {
-                setBatchOutput (job->task, cl, folder, album != nullptr ? album->folder.getFileName() : juce::String());
-                const auto [other, isNew] = byOutput.emplace (job->task.output.getFullPathName().toStdString(), all.size());
+        if (! cl.analyse)
+            if (auto error = makeOutputFolders (cl, folder, all, shard, plan); error.isNotEmpty())
+                return error;
 
-                if (! isNew)
-                    return all[other->second]->task.inputName + " and " + track.shownAs + " would both be written to "
-                         + job->task.outputName;
-            }
-
-            all.push_back (std::move (job));
-        }
-
-        for (auto index : tracksOfShard (catalogue, cl.shard))
+        for (auto index : shard)
         {
             auto& job = all[static_cast<size_t> (index)];
-            const auto albumFolder = job->task.output.getParentDirectory();
-
-            if (! cl.analyse && ! albumFolder.isDirectory())
-            {
-                if (! albumFolder.createDirectory())
-                    return "cannot create folder " + albumFolder.getFullPathName();
-
-                plan.madeFolders.folders.push_back (albumFolder);
-            }
 
             if (cl.skipExisting && job->task.output.existsAsFile())
-                plan.skipped.push_back ({ job->task.inputName, job->task.outputName, job->place });
+                plan.skipped.push_back ({ job->place.input, job->task.outputName, job->place });
             else
                 plan.jobs.push_back (std::move (job));
         }

@@ -16,6 +16,7 @@ struct TrackPlace
 {
     int index = -1;     // position in the run's list of inputs, before it is cut into shards
     juce::String album; // the album folder as given, or empty for a track on its own
+    juce::String input; // the input as the list gives it (a manifest's line as written): its name in reports
 };
 
 /** A track left alone because its output exists (--skip-existing). */
@@ -25,12 +26,17 @@ struct SkippedTrack
     TrackPlace place;
 };
 
+/** Removes the folders that are empty, the last one first (parents come before their
+    children), and clears the list.
+*/
+void removeEmptyFolders (std::vector<juce::File>& folders);
+
 /** Album folders made in the output folder by a run; those still empty when it ends
     (every track failed) are removed.
 */
 struct MadeFolders
 {
-    std::vector<juce::File> folders;
+    std::vector<juce::File> folders; // in the order made
     ~MadeFolders();
 };
 

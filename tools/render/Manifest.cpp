@@ -37,12 +37,12 @@ juce::Array<juce::File> albumFiles (const juce::File& folder)
     return files;
 }
 
-void Catalogue::addFile (const juce::File& file, const juce::String& shownAs)
+void Catalogue::addFile (const juce::File& file, const juce::String& shownAs, const juce::String& typedAs)
 {
-    tracks.push_back ({ file, shownAs, -1 });
+    tracks.push_back ({ file, shownAs, -1, typedAs });
 }
 
-juce::String Catalogue::addAlbum (const juce::File& folder, const juce::String& shownAs)
+juce::String Catalogue::addAlbum (const juce::File& folder, const juce::String& shownAs, const juce::String& typedAs)
 {
     if (! folder.isDirectory())
         return "album " + shownAs + (folder.exists() ? " is not a folder" : " does not exist");
@@ -60,22 +60,24 @@ juce::String Catalogue::addAlbum (const juce::File& folder, const juce::String& 
     const auto albumIndex = static_cast<int> (albums.size());
 
     for (const auto& file : files)
-        tracks.push_back ({ file, childName (shownAs, file.getFileName()), albumIndex });
+        tracks.push_back ({ file, childName (shownAs, file.getFileName()), albumIndex,
+                            typedAs.isEmpty() ? juce::String() : childName (typedAs, file.getFileName()) });
 
     albums.push_back (album);
     return {};
 }
 
-juce::String Catalogue::addPath (const juce::File& file, const juce::String& shownAs)
+juce::String Catalogue::addPath (const juce::File& file, const juce::String& shownAs, const juce::String& typedAs)
 {
     if (file.isDirectory())
-        return addAlbum (file, shownAs);
+        return addAlbum (file, shownAs, typedAs);
 
-    addFile (file, shownAs);
+    addFile (file, shownAs, typedAs);
     return {};
 }
 
-juce::String Catalogue::addManifest (const juce::String& text, const juce::File& base, const juce::String& manifestName)
+juce::String Catalogue::addManifest (const juce::String& text, const juce::File& base, const juce::String& manifestName,
+                                     const juce::String& typedBase)
 {
     juce::StringArray lines;
     lines.addLines (text);
@@ -87,7 +89,9 @@ juce::String Catalogue::addManifest (const juce::String& text, const juce::File&
         if (line.trim().isEmpty() || line.trimStart().startsWithChar ('#'))
             continue;
 
-        if (auto error = addPath (base.getChildFile (line), line); error.isNotEmpty())
+        const auto typedAs = typedBase.isEmpty() || juce::File::isAbsolutePath (line) ? juce::String() : typedBase + line;
+
+        if (auto error = addPath (base.getChildFile (line), line, typedAs); error.isNotEmpty())
             return manifestName + ":" + juce::String (i + 1) + ": " + error;
     }
 

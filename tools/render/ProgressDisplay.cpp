@@ -56,6 +56,15 @@ juce::String formatDuration (double seconds)
     return juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
 }
 
+juce::String formatFinishedLine (const FinishedFile& file)
+{
+    const auto* verb = file.outcome == RenderOutcome::Kind::failed    ? "failed"
+                     : file.outcome == RenderOutcome::Kind::cancelled ? "interrupted"
+                                                                      : "finished";
+    return juce::String ("  ") + verb + " " + juce::String (file.number) + "/" + juce::String (file.files) + ": "
+         + file.name + " (" + formatDuration (file.elapsedSeconds) + ")";
+}
+
 juce::String formatProgressLine (const ProgressState& state, int width)
 {
     const auto limit = std::max (minimumWidth, width) - 1; // the last column would wrap on some terminals
@@ -101,13 +110,12 @@ void ProgressDisplay::update (const ProgressState& state)
     shown = true;
 }
 
-void ProgressDisplay::fileFinished (const juce::String& output, const ProgressState& state)
+void ProgressDisplay::fileFinished (const FinishedFile& file)
 {
-    if (mode != Mode::lines || state.files < 2) // a single file's report follows at once
+    if (mode != Mode::lines || file.files < 2) // a single file's report follows at once
         return;
 
-    std::cerr << "  finished " << state.filesDone << "/" << state.files << ": " << output
-              << " (" << formatDuration (state.elapsedSeconds) << ")" << std::endl;
+    std::cerr << formatFinishedLine (file) << std::endl;
 }
 
 void ProgressDisplay::clear()

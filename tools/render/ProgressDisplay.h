@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RenderOutcome.h"
+
 #include <juce_core/juce_core.h>
 
 namespace ondrel::render
@@ -13,6 +15,18 @@ struct ProgressState
     double elapsedSeconds = 0.0;
     juce::StringArray running; // names of the files being rendered
 };
+
+/** A file of a batch that has just finished, as its line names it. */
+struct FinishedFile
+{
+    juce::String name; // the output, or the input where nothing is written (--analyse) or it failed
+    RenderOutcome::Kind outcome = RenderOutcome::Kind::done;
+    int number = 1, files = 1; // files finished so far, this one included, of all
+    double elapsedSeconds = 0.0;
+};
+
+/** "  finished 3/6: NAME (0:04)": the line of a finished file when stderr is not a terminal. */
+juce::String formatFinishedLine (const FinishedFile&);
 
 /** The progress line for a terminal `width` columns wide (40 at the least): bar,
     percent, files done, elapsed time, an estimate and the files in progress, as
@@ -41,7 +55,7 @@ public:
     ~ProgressDisplay() { clear(); }
 
     void update (const ProgressState&);
-    void fileFinished (const juce::String& output, const ProgressState&);
+    void fileFinished (const FinishedFile&);
 
     /** Removes the terminal line, before another message is printed. */
     void clear();

@@ -411,8 +411,13 @@ namespace
         std::map<juce::String, ReportAlbum> albums;
 
         for (const auto& skipped : report.skipped)
-            if (skipped.place.album.isNotEmpty())
-                ++albums[skipped.place.album].skipped;
+        {
+            if (const auto& album = skipped.place.album; album.isNotEmpty())
+            {
+                albums[album].name = album;
+                ++albums[album].skipped;
+            }
+        }
 
         for (const auto& job : plan.jobs)
         {
@@ -426,12 +431,12 @@ namespace
 
             if (! job->outcome.isRendered())
             {
-                report.failures.push_back ({ job->task.inputName, job->failureMessage(), job->place });
+                report.failures.push_back ({ job->place.input, job->failureMessage(), job->place });
                 albums[album].failed += album.isNotEmpty() ? 1 : 0;
                 continue;
             }
 
-            report.tracks.push_back ({ &job->result, { job->task.inputName, job->task.outputName, {} }, job->place });
+            report.tracks.push_back ({ &job->result, { job->place.input, job->task.outputName, {} }, job->place });
             (album.isEmpty() ? loose : rendered[album]).push_back (&job->result);
         }
 
@@ -523,14 +528,16 @@ int reportRun (const CommandLine& cl, const RunPlan& plan, bool interrupted)
     if (interrupted && ! cl.isBatch() && ! plan.jobs.front()->started.load())
         printError ("interrupted before rendering " + plan.jobs.front()->task.inputName);
 
+    // --quiet silences the text report, not the JSON asked for
+    const auto printed = cl.json || ! cl.quiet;
     juce::String text;
 
-    if (! cl.quiet && cl.isBatch())
+    if (printed && cl.isBatch())
     {
         const auto batch = collectBatch (cl, plan);
         text = cl.json ? formatJsonBatch (batch, cl.streaming) : formatTextBatch (batch, plan.jobs.size(), cl.streaming);
     }
-    else if (! cl.quiet && complete)
+    else if (printed && complete)
     {
         text = formatSingle (cl, *plan.jobs.front());
     }

@@ -80,7 +80,7 @@ void printError (const juce::String& message);
 /** "ondrel-render: warning: INPUT: WARNING" on stderr. */
 void printWarning (const juce::String& input, const juce::String& warning);
 
-/** Prints the report of a finished (or interrupted) run on stdout, unless quiet,
+/** Prints the report of a finished (or interrupted) run on stdout (the text report not with --quiet),
     and returns the exit status: 0 when every file was rendered, exitDamaged when
     one of them had a damaged input, 1 otherwise.
 */

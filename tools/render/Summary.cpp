@@ -63,12 +63,10 @@ namespace
         return cell;
     }
 
+    /** A figure in a CSV cell; empty where there is none, silence (-inf) included. */
     juce::String csvNumber (double value)
     {
-        if (std::isnan (value))
-            return {};
-
-        return std::isfinite (value) ? juce::String (value, 2) : juce::String (value < 0.0 ? "-inf" : "inf");
+        return std::isfinite (value) ? juce::String (value, 2) : juce::String();
     }
 
     juce::String csvFigures (const SummaryFigures& f)
@@ -81,7 +79,91 @@ namespace
     {
         return std::isnan (value) ? juce::String ("-") : formatDecibels (value);
     }
+
+    bool isMeasured (TrackStatus status)
+    {
+        return status == TrackStatus::rendered || status == TrackStatus::analysed || status == TrackStatus::damaged;
+    }
+
+    /** A column of figures in the text tables: its title and its width, the spaces before it included. */
+    struct Column
+    {
+        const char* title;
+        int width;
+    };
+
+    juce::String headings (const std::vector<Column>& columns)
+    {
+        juce::String s;
+
+        for (const auto& c : columns)
+            s << juce::String (c.title).paddedLeft (' ', c.width);
+
+        return s;
+    }
+
+    juce::String cells (const std::vector<Column>& columns, const std::vector<double>& values)
+    {
+        juce::String s;
+
+        for (size_t i = 0; i < columns.size(); ++i)
+            s << cell (values[i]).paddedLeft (' ', columns[i].width);
+
+        return s;
+    }
+
+    const std::vector<Column> renderedTrackColumns { { "input LUFS", 12 }, { "output LUFS", 13 }, { "output dBTP", 13 } };
+    const std::vector<Column> analysedTrackColumns { { "input LUFS", 12 }, { "input LRA", 11 }, { "input dBTP", 12 } };
+    const std::vector<Column> renderedAlbumColumns { { "input LUFS", 12 }, { "output LUFS", 13 }, { "spread in", 11 }, { "spread out", 12 } };
+    const std::vector<Column> analysedAlbumColumns { { "input LUFS", 12 }, { "input LRA", 11 }, { "input dBTP", 12 }, { "spread", 10 } };
+
+    juce::String statusCell (TrackStatus status)
+    {
+        return toString (status).paddedRight (' ', 8);
+    }
+
+    juce::String albumCounts (const SummaryAlbum& a)
+    {
+        juce::String s;
+
+        if (a.skipped > 0)
+            s << ", " << a.skipped << " skipped";
+
+        if (a.failed > 0)
+            s << ", " << a.failed << " failed";
+
+        return s;
+    }
+
+    /** The album's status in the CSV: the worst of its tracks', or skipped when none was measured. */
+    juce::String albumStatus (const SummaryAlbum& a, bool analysed)
+    {
+        if (a.failed > 0)
+            return toString (TrackStatus::failed);
+
+        if (a.damaged > 0)
+            return toString (TrackStatus::damaged);
+
+        if (a.tracks == 0 && a.skipped > 0)
+            return toString (TrackStatus::skipped);
+
+        return toString (analysed ? TrackStatus::analysed : TrackStatus::rendered);
+    }
 } // namespace
+
+juce::String toString (TrackStatus status)
+{
+    switch (status)
+    {
+        case TrackStatus::rendered: return "rendered";
+        case TrackStatus::analysed: return "analysed";
+        case TrackStatus::damaged: return "damaged";
+        case TrackStatus::skipped: return "skipped";
+        case TrackStatus::failed: return "failed";
+    }
+
+    return {};
+}
 
 juce::String CatalogueSummary::addTrack (SummaryTrack track, const juce::String& shownAs)
 {
@@ -96,51 +178,59 @@ juce::String CatalogueSummary::addTrack (SummaryTrack track, const juce::String&
     if (track.album.isNotEmpty())
     {
         auto& album = albums[track.album];
+        const auto first = album.name.isEmpty();
         album.name = track.album;
-        album.firstIndex = firstOfAlbum.count (track.album) == 0 ? track.index : std::min (album.firstIndex, track.index);
-        firstOfAlbum.insert (track.album);
+        album.firstIndex = first ? track.index : std::min (album.firstIndex, track.index);
+        album.tracks += isMeasured (track.status) ? 1 : 0;
+        album.damaged += track.status == TrackStatus::damaged ? 1 : 0;
+        album.skipped += track.status == TrackStatus::skipped ? 1 : 0;
+        album.failed += track.status == TrackStatus::failed ? 1 : 0;
     }
 
     tracks[track.index] = std::move (track);
     return {};
 }
 
-juce::String CatalogueSummary::addReport (const juce::String& json, const juce::String& shownAs)
+juce::String CatalogueSummary::checkRun (const juce::var& run, const juce::String& shownAs)
 {
-    juce::var report;
-
-    if (juce::JSON::parse (json, report).failed() || ! report.isObject() || ! report["run"].isObject()
-        || ! report["tracks"].isArray())
-        return shownAs + " is not the --json report of an ondrel-render batch";
-
-    const auto run = report["run"];
     const auto count = static_cast<int> (run["tracks"]);
     const auto shardCount = static_cast<int> (run["shards"]);
+    const auto analyseOnly = static_cast<bool> (run["analyseOnly"]);
 
     if (runTracks >= 0 && (count != runTracks || shardCount != shards))
         return shownAs + " comes from another run (" + juce::String (count) + " tracks in " + juce::String (shardCount)
              + " shards, not " + juce::String (runTracks) + " in " + juce::String (shards) + ")";
 
+    if (runTracks >= 0 && analyseOnly != analysed)
+        return shownAs + " comes from another run (" + (analyseOnly ? "--analyse, not a render)" : "a render, not --analyse)");
+
     runTracks = count;
     shards = shardCount;
+    analysed = analyseOnly;
     ++reports;
-    const auto analysed = static_cast<bool> (run["analyseOnly"]);
+    return {};
+}
+
+juce::String CatalogueSummary::addTracks (const juce::var& report, const juce::String& shownAs)
+{
+    const auto measured = analysed ? TrackStatus::analysed : TrackStatus::rendered;
 
     for (const auto& t : *report["tracks"].getArray())
     {
         if (! hasIndex (t))
             return shownAs + ": a track without an index";
 
+        const auto warning = textOrEmpty (t["warning"]);
         SummaryTrack track { static_cast<int> (t["index"]), textOrEmpty (t["album"]), textOrEmpty (t["input"]),
-                             textOrEmpty (t["output"]), analysed ? "analysed" : "rendered",
+                             textOrEmpty (t["output"]), warning.isEmpty() ? measured : TrackStatus::damaged,
                              numberOrNaN (t["durationSeconds"]), figures (t["loudness"]["input"]),
-                             figures (t["loudness"]["output"]), textOrEmpty (t["warning"]) };
+                             figures (t["loudness"]["output"]), warning };
 
         if (auto error = addTrack (std::move (track), shownAs); error.isNotEmpty())
             return error;
     }
 
-    for (const auto* key : { "failed", "skipped" })
+    for (const auto& [key, status] : { std::pair { "failed", TrackStatus::failed }, std::pair { "skipped", TrackStatus::skipped } })
     {
         if (! report[key].isArray())
             continue;
@@ -155,7 +245,7 @@ juce::String CatalogueSummary::addReport (const juce::String& json, const juce::
             track.album = textOrEmpty (t["album"]);
             track.input = textOrEmpty (t["input"]);
             track.output = textOrEmpty (t["output"]);
-            track.status = key;
+            track.status = status;
             track.message = textOrEmpty (t["error"]);
 
             if (auto error = addTrack (std::move (track), shownAs); error.isNotEmpty())
@@ -163,22 +253,45 @@ juce::String CatalogueSummary::addReport (const juce::String& json, const juce::
         }
     }
 
-    if (report["albums"].isArray())
-    {
-        for (const auto& a : *report["albums"].getArray())
-        {
-            auto& album = albums[a["name"].toString()];
-            album.name = a["name"].toString();
-            album.tracks = static_cast<int> (a["tracks"]);
-            album.skipped = static_cast<int> (a["skipped"]);
-            album.failed = static_cast<int> (a["failed"]);
-            album.in = figures (a["input"]);
-            album.out = figures (a["output"]);
-            album.spreadInLu = numberOrNaN (a["input"]["spreadLu"]);
-            album.spreadOutLu = numberOrNaN (a["output"]["spreadLu"]);
-        }
-    }
+    return {};
+}
 
+void CatalogueSummary::addAlbumFigures (const juce::var& report)
+{
+    if (! report["albums"].isArray())
+        return;
+
+    // the counts come from the tracks; an album of no measured tracks has no figures
+    for (const auto& a : *report["albums"].getArray())
+    {
+        const auto found = albums.find (a["name"].toString());
+
+        if (found == albums.end() || static_cast<int> (a["tracks"]) <= 0)
+            continue;
+
+        auto& album = found->second;
+        album.in = figures (a["input"]);
+        album.out = figures (a["output"]);
+        album.spreadInLu = numberOrNaN (a["input"]["spreadLu"]);
+        album.spreadOutLu = numberOrNaN (a["output"]["spreadLu"]);
+    }
+}
+
+juce::String CatalogueSummary::addReport (const juce::String& json, const juce::String& shownAs)
+{
+    juce::var report;
+
+    if (juce::JSON::parse (json, report).failed() || ! report.isObject() || ! report["run"].isObject()
+        || ! report["tracks"].isArray())
+        return shownAs + " is not the --json report of an ondrel-render batch";
+
+    if (auto error = checkRun (report["run"], shownAs); error.isNotEmpty())
+        return error;
+
+    if (auto error = addTracks (report, shownAs); error.isNotEmpty())
+        return error;
+
+    addAlbumFigures (report);
     return {};
 }
 
@@ -201,20 +314,36 @@ juce::String CatalogueSummary::missingTracks() const
 
 int CatalogueSummary::exitStatus() const
 {
-    auto damaged = false;
+    const auto counts = countByStatus();
 
-    for (const auto& [index, track] : tracks)
-    {
-        if (track.status == "failed")
-            return exitFailure;
-
-        damaged = damaged || track.message.isNotEmpty();
-    }
-
-    if (missingTracks().isNotEmpty())
+    if (counts.count (TrackStatus::failed) > 0 || missingTracks().isNotEmpty())
         return exitFailure;
 
-    return damaged ? exitDamaged : exitSuccess;
+    return counts.count (TrackStatus::damaged) > 0 ? exitDamaged : exitSuccess;
+}
+
+void CatalogueSummary::printReasons() const
+{
+    for (const auto& [index, track] : tracks)
+    {
+        if (track.status == TrackStatus::damaged)
+            printWarning (track.input, track.message);
+        else if (track.status == TrackStatus::failed)
+            printError (track.message);
+    }
+
+    if (const auto missing = missingTracks(); missing.isNotEmpty())
+        printError (missing);
+}
+
+std::map<TrackStatus, int> CatalogueSummary::countByStatus() const
+{
+    std::map<TrackStatus, int> counts;
+
+    for (const auto& [index, track] : tracks)
+        ++counts[track.status];
+
+    return counts;
 }
 
 std::vector<const SummaryAlbum*> CatalogueSummary::albumsInOrder() const
@@ -228,18 +357,63 @@ std::vector<const SummaryAlbum*> CatalogueSummary::albumsInOrder() const
     return ordered;
 }
 
+juce::String CatalogueSummary::formatTrackTable() const
+{
+    const auto& columns = analysed ? analysedTrackColumns : renderedTrackColumns;
+    juce::String s;
+    s << "     #  " << juce::String ("status").paddedRight (' ', 8) << headings (columns) << "  input\n";
+
+    for (const auto& [index, t] : tracks)
+    {
+        const auto values = analysed ? std::vector<double> { t.in.integratedLufs, t.in.loudnessRangeLu, t.in.truePeakDbtp }
+                                     : std::vector<double> { t.in.integratedLufs, t.out.integratedLufs, t.out.truePeakDbtp };
+        s << juce::String (index).paddedLeft (' ', 6) << "  " << statusCell (t.status) << cells (columns, values) << "  "
+          << t.input << "\n";
+    }
+
+    return s;
+}
+
+juce::String CatalogueSummary::formatAlbumTable() const
+{
+    if (albums.empty())
+        return {};
+
+    const auto& columns = analysed ? analysedAlbumColumns : renderedAlbumColumns;
+    juce::String s;
+    s << "\n  album figures (" << toString (analysed ? TrackStatus::analysed : TrackStatus::rendered) << " tracks only)\n"
+      << headings (columns) << "  tracks  album\n";
+
+    for (const auto* a : albumsInOrder())
+    {
+        const auto values = analysed ? std::vector<double> { a->in.integratedLufs, a->in.loudnessRangeLu, a->in.truePeakDbtp, a->spreadInLu }
+                                     : std::vector<double> { a->in.integratedLufs, a->out.integratedLufs, a->spreadInLu, a->spreadOutLu };
+        s << cells (columns, values) << juce::String (a->tracks).paddedLeft (' ', 8) << "  " << a->name << albumCounts (*a) << "\n";
+    }
+
+    return s;
+}
+
+juce::String CatalogueSummary::formatTrackList (TrackStatus status, const juce::String& heading) const
+{
+    juce::String s;
+
+    for (const auto& [index, track] : tracks)
+        if (track.status == status)
+            s << juce::String (index).paddedLeft (' ', 6) << "  "
+              << (status == TrackStatus::damaged ? track.input + ": " : juce::String()) << track.message << "\n";
+
+    return s.isEmpty() ? s : "\n  " + heading + "\n" + s;
+}
+
 juce::String CatalogueSummary::formatText() const
 {
-    std::map<juce::String, int> counts;
+    const auto counts = countByStatus();
     auto seconds = 0.0;
 
     for (const auto& [index, track] : tracks)
-    {
-        ++counts[track.status];
-
         if (std::isfinite (track.durationSeconds))
             seconds += track.durationSeconds;
-    }
 
     juce::String s;
     s << "ondrel-render: summary of " << reports << (reports == 1 ? " report, " : " reports, ") << std::max (0, runTracks)
@@ -247,39 +421,14 @@ juce::String CatalogueSummary::formatText() const
 
     auto first = true;
 
-    for (const auto* status : { "rendered", "analysed", "skipped", "failed" })
-        if (counts[status] > 0)
-            s << (first ? " " : ", ") << counts[status] << " " << status, first = false;
+    for (const auto& [status, count] : counts)
+        s << (first ? " " : ", ") << count << " " << toString (status), first = false;
 
-    s << ", " << juce::String (seconds / 60.0, 1) << " min of audio measured\n\n";
-    s << "     #  status    input LUFS  output LUFS  output dBTP  input\n";
-
-    for (const auto& [index, track] : tracks)
-        s << juce::String (index).paddedLeft (' ', 6) << "  " << track.status.paddedRight (' ', 8)
-          << cell (track.in.integratedLufs).paddedLeft (' ', 12) << cell (track.out.integratedLufs).paddedLeft (' ', 13)
-          << cell (track.out.truePeakDbtp).paddedLeft (' ', 13) << "  " << track.input << "\n";
-
-    if (! albums.empty())
-    {
-        s << "\n  album figures (rendered tracks only)\n"
-          << "    input LUFS  output LUFS  spread in  spread out  tracks  album\n";
-
-        for (const auto* a : albumsInOrder())
-            s << cell (a->in.integratedLufs).paddedLeft (' ', 12) << cell (a->out.integratedLufs).paddedLeft (' ', 13)
-              << cell (a->spreadInLu).paddedLeft (' ', 11) << cell (a->spreadOutLu).paddedLeft (' ', 12)
-              << juce::String (a->tracks).paddedLeft (' ', 8) << "  " << a->name
-              << (a->skipped > 0 ? ", " + juce::String (a->skipped) + " skipped" : juce::String())
-              << (a->failed > 0 ? ", " + juce::String (a->failed) + " failed" : juce::String()) << "\n";
-    }
-
-    if (counts["failed"] > 0)
-    {
-        s << "\n  failed\n";
-
-        for (const auto& [index, track] : tracks)
-            if (track.status == "failed")
-                s << juce::String (index).paddedLeft (' ', 6) << "  " << track.message << "\n";
-    }
+    s << ", " << juce::String (seconds / 60.0, 1) << " min of audio measured\n\n"
+      << formatTrackTable() << formatAlbumTable()
+      << formatTrackList (TrackStatus::damaged, analysed ? "damaged: measured as far as they decode"
+                                                         : "damaged: rendered as far as they decode")
+      << formatTrackList (TrackStatus::failed, "failed");
 
     if (const auto missing = missingTracks(); missing.isNotEmpty())
         s << "\n  " << missing << "\n";
@@ -296,29 +445,26 @@ juce::String CatalogueSummary::formatCsv() const
 
     for (const auto& [index, t] : tracks)
         s << "track," << index << "," << csvText (t.album) << "," << csvText (t.input) << "," << csvText (t.output) << ","
-          << t.status << "," << csvNumber (t.durationSeconds) << "," << csvFigures (t.in) << "," << csvFigures (t.out)
-          << ",1,,," << csvText (t.message) << "\n";
+          << toString (t.status) << "," << csvNumber (t.durationSeconds) << "," << csvFigures (t.in) << ","
+          << csvFigures (t.out) << ",1,,," << csvText (t.message) << "\n";
 
     for (const auto* a : albumsInOrder())
-        s << "album," << a->firstIndex << "," << csvText (a->name) << ",,,"
-          << (a->failed > 0 ? "failed" : "rendered") << ",," << csvFigures (a->in) << "," << csvFigures (a->out) << ","
-          << a->tracks << "," << csvNumber (a->spreadInLu) << "," << csvNumber (a->spreadOutLu) << ","
+        s << "album," << a->firstIndex << "," << csvText (a->name) << ",,," << albumStatus (*a, analysed) << ",,"
+          << csvFigures (a->in) << "," << csvFigures (a->out) << "," << a->tracks << "," << csvNumber (a->spreadInLu) << ","
+          << csvNumber (a->spreadOutLu) << ","
           << csvText (a->skipped > 0 ? juce::String (a->skipped) + " skipped tracks not in the figures" : juce::String())
           << "\n";
 
-    std::map<juce::String, int> counts;
+    auto counts = countByStatus();
     auto seconds = 0.0;
 
     for (const auto& [index, t] : tracks)
-    {
-        ++counts[t.status];
         seconds += std::isfinite (t.durationSeconds) ? t.durationSeconds : 0.0;
-    }
 
-    const auto done = counts["rendered"] + counts["analysed"];
+    const auto done = counts[TrackStatus::rendered] + counts[TrackStatus::analysed] + counts[TrackStatus::damaged];
     s << "total,,,,,," << csvNumber (seconds) << ",,,,,,,,," << tracks.size() << ",,,"
-      << csvText (juce::String (done) + " done, " + juce::String (counts["skipped"]) + " skipped, "
-                  + juce::String (counts["failed"]) + " failed")
+      << csvText (juce::String (done) + " done, " + juce::String (counts[TrackStatus::skipped]) + " skipped, "
+                  + juce::String (counts[TrackStatus::failed]) + " failed")
       << "\n";
     return s;
 }
@@ -383,9 +529,7 @@ int summariseReports (const CommandLine& cl)
         if (auto error = writeToStandardOutput (summary.formatText()); error.isNotEmpty())
             return fail ("cannot write the summary: " + error);
 
-    if (const auto missing = summary.missingTracks(); missing.isNotEmpty())
-        printError (missing);
-
+    summary.printReasons();
     return summary.exitStatus();
 }
 
