@@ -4,19 +4,22 @@
 
 #include <utility>
 
+namespace ondrel
+{
+
 namespace
 {
-thread_local OndrelProcessor::CreationWatch* currentWatch = nullptr;
+    thread_local OndrelProcessor::CreationWatch* currentWatch = nullptr;
 
-/** Raises an atomic float to value; a value not strictly greater writes nothing. */
-void raiseToMaximum (std::atomic<float>& target, float value) noexcept
-{
-    auto current = target.load();
+    /** Raises an atomic float to value; a value not strictly greater writes nothing. */
+    void raiseToMaximum (std::atomic<float>& target, float value) noexcept
+    {
+        auto current = target.load();
 
-    while (value > current)
-        if (target.compare_exchange_weak (current, value))
-            break;
-}
+        while (value > current)
+            if (target.compare_exchange_weak (current, value))
+                break;
+    }
 } // namespace
 
 OndrelProcessor::CreationWatch::CreationWatch() : previous (std::exchange (currentWatch, this)) {}
@@ -45,8 +48,8 @@ const juce::String OndrelProcessor::getName() const
 void OndrelProcessor::prepareToPlay (double sampleRate, int)
 {
     chain.prepare (sampleRate, isPowerOn());
-    signalThreshold = ondrel::maths::exp10 (signalThresholdDb / 20.0f);
-    processingThreshold = ondrel::maths::exp10 (processingThresholdExponent);
+    signalThreshold = maths::exp10 (signalThresholdDb / 20.0f);
+    processingThreshold = maths::exp10 (processingThresholdExponent);
 
     setLatencySamples (chain.getLatencySamples());
 }
@@ -72,7 +75,7 @@ void OndrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     publishIndicators (chain.process (channels, numChannels, buffer.getNumSamples(), powerTarget));
 }
 
-void OndrelProcessor::publishIndicators (const ondrel::MasteringChain::BlockSummary& block) noexcept
+void OndrelProcessor::publishIndicators (const MasteringChain::BlockSummary& block) noexcept
 {
     levelerGainDb.store (block.gainDbAtEnd, std::memory_order_relaxed);
     limiterReductionDb.store (block.limiterReductionDb, std::memory_order_relaxed);
@@ -144,7 +147,9 @@ bool OndrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return input == juce::AudioChannelSet::stereo();
 }
 
+} // namespace ondrel
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new OndrelProcessor();
+    return new ondrel::OndrelProcessor();
 }

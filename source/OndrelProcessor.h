@@ -6,6 +6,9 @@
 
 #include <atomic>
 
+namespace ondrel
+{
+
 /** The mastering processor: the shell the host talks to (buses, the power switch,
     state, the indicators) around the mastering chain.
 */
@@ -67,7 +70,7 @@ public:
     juce::AudioParameterBool* powerParam = nullptr;
 
     /** The chain the processor runs, for looking into its stages. */
-    const ondrel::MasteringChain& getChain() const noexcept { return chain; }
+    const MasteringChain& getChain() const noexcept { return chain; }
 
     // Indicator publication. Input peaks above signalThresholdDb raise sigFlag (the
     // editor's SIG lamp starts at the same level); a limiter gain below
@@ -87,11 +90,13 @@ public:
     std::atomic<float> sigPeak { 0.0f };
 
 private:
-    ondrel::MasteringChain chain;
+    MasteringChain chain;
     float signalThreshold = 0.0f;
     float processingThreshold = 1.0f;
 
-    void publishIndicators (const ondrel::MasteringChain::BlockSummary&) noexcept;
+    void publishIndicators (const MasteringChain::BlockSummary&) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelProcessor)
 };
+
+} // namespace ondrel
