@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that the product computes with its own maths (source/engine/Maths.cpp).
+# Checks that the product computes with its own maths (source/engine/Maths.h).
 #
 #   scripts/check-maths.sh --symbols [FOLDER...]
 #       fails if an object file of the product's own code calls a function of the

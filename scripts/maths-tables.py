@@ -1,16 +1,15 @@
 #!/usr/bin/env python3
-"""The tables and constants of source/engine/Maths.cpp that follow from a
-definition, worked out with 1600-bit arithmetic (python3-mpmath) and rounded to
-nearest.
+"""The tables and constants of the engine's maths (source/engine/Maths*.cpp) that
+follow from a definition, worked out with 1600-bit arithmetic (python3-mpmath) and
+rounded to nearest. They all live in source/engine/MathsTables.h.
 
-  maths-tables.py                 prints the constants of Maths.cpp
   maths-tables.py --header        prints source/engine/MathsTables.h
-  maths-tables.py --check         checks both files against what it works out
+  maths-tables.py --check         checks that the header is what --header prints
 
-The polynomial coefficients, the float logarithm's reciprocal table and the tail of
-log10 (2) are fixed data (see the comments at their definitions in Maths.cpp), as
-are the points of the tangent table and the sine and cosine table's odd low parts
-below.
+The polynomial coefficients, the float logarithm's reciprocal table, the tail of
+log10 (2) and the parts of pi / 2 of the reductions are fixed data (see the comments
+at their definitions), as are the points of the tangent table and the sine and
+cosine table's odd low parts below.
 """
 import os
 import struct
@@ -21,7 +20,6 @@ import mpmath
 mpmath.mp.prec = 1600
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-MATHS_CPP = os.path.join(ROOT, "source/engine/Maths.cpp")
 TABLES_H = os.path.join(ROOT, "source/engine/MathsTables.h")
 
 # Fixed data: the sine and cosine table's low parts that are not the nearest double
@@ -97,6 +95,10 @@ def as_double(bits):
     return struct.unpack("<d", struct.pack("<Q", bits))[0]
 
 
+def as_float(bits):
+    return struct.unpack("<f", struct.pack("<I", bits))[0]
+
+
 def float_bits(value):
     return struct.unpack("<I", struct.pack("<f", value))[0]
 
@@ -116,32 +118,44 @@ def exp2_table(bits_per_entry):
     return [double_bits(mpmath.power(2, mpmath.mpf(i) / n)) - (i << (52 - bits_per_entry)) for i in range(n)]
 
 
-def constants():
-    out = {}
-    out["exp2Table32"] = ["0x%016x" % v for v in exp2_table(5)]
-    out["log2e"] = float(1 / mpmath.log(2)).hex()
-    out["log2of10"] = float(mpmath.log(10) / mpmath.log(2)).hex()
-    out["ln2"] = float(mpmath.log(2)).hex()
-    # log10 (2) split: a head with trailing zeros (so k * head is exact) and a tail
-    log10of2 = mpmath.log10(2)
-    head = float_bits(nearest_float(log10of2)) & ~0x1f
-    out["log10of2Head"] = "0x%08x" % head
-    # 2 / pi in 24-bit chunks, the first just below the binary point
-    two_over_pi = 2 / mpmath.pi
-    out["twoOverPiChunks"] = ["%d.0" % (int(mpmath.floor(two_over_pi * mpmath.mpf(2) ** (24 * (j + 1)))) % (1 << 24))
-                              for j in range(48)]
-    # 1 / n! as double-double pairs (nearest double, then the nearest double to the rest)
-    out["inverseFactorials"] = ["{ %s, %s }" % double_double(1 / mpmath.factorial(n)) for n in range(11)]
-    out["inverseLn10"] = "0x%08x" % float_bits(nearest_float(1 / mpmath.log(10)))
+def float_literal(value):
+    """A float as a hex literal that C++ reads back exactly."""
+    mantissa, exponent = float(value).hex().split("p")
+    return "%sp%sf" % (mantissa.rstrip("0").rstrip("."), exponent)
+
+
+def scalar_constants():
+    """(comment, type, name, value) of the single constants."""
+    # log10 (2) cut so that k * it is exact for the exponents of a float
+    log10of2_head = as_float(float_bits(nearest_float(mpmath.log10(2))) & ~0x1f)
     ln2_over_128 = mpmath.log(2) / 128
     head = float.fromhex("%.13sp-8" % float(ln2_over_128).hex())  # cut to 36 bits after the point
-    out["expNegLn2HiN"] = (-head).hex()
-    out["expNegLn2LoN"] = float(-(ln2_over_128 - mpmath.mpf(head))).hex()
-    out["halfPi"] = [float(mpmath.pi / 2).hex(), float(mpmath.pi / 2 - mpmath.mpf(float(mpmath.pi / 2))).hex()]
-    out["twoOverPi"] = float(2 / mpmath.pi).hex()
-    out["ln2DoubleDouble"] = "{ %s, %s }" % double_double(mpmath.log(2))
-    out["inverseLn10DoubleDouble"] = "{ %s, %s }" % double_double(1 / mpmath.log(10))
-    return out
+    half_pi = float(mpmath.pi / 2)
+    return [
+        ("log2 (e)", "double", "log2e", float(1 / mpmath.log(2)).hex()),
+        ("log2 (10)", "double", "log2of10", float(mpmath.log(10) / mpmath.log(2)).hex()),
+        ("ln 2", "double", "ln2", float(mpmath.log(2)).hex()),
+        ("1 / ln 10", "float", "inverseLn10", float_literal(nearest_float(1 / mpmath.log(10)))),
+        ("log10 (2) cut to 19 bits", "float", "log10of2Head", float_literal(log10of2_head)),
+        ("-ln 2 / 128 cut to 36 bits after the point", "double", "expNegLn2HiN", (-head).hex()),
+        ("the rest of -ln 2 / 128", "double", "expNegLn2LoN", float(-(ln2_over_128 - mpmath.mpf(head))).hex()),
+        ("pi / 2", "double", "halfPiHi", half_pi.hex()),
+        ("the rest of pi / 2", "double", "halfPiLo", float(mpmath.pi / 2 - mpmath.mpf(half_pi)).hex()),
+        ("2 / pi", "double", "twoOverPi", float(2 / mpmath.pi).hex()),
+        ("ln 2", "detail::DoubleDouble", "ln2DoubleDouble", "{ %s, %s }" % double_double(mpmath.log(2))),
+        ("1 / ln 10", "detail::DoubleDouble", "inverseLn10DoubleDouble", "{ %s, %s }" % double_double(1 / mpmath.log(10))),
+    ]
+
+
+def two_over_pi_chunks():
+    """2 / pi in 24-bit chunks, the first just below the binary point."""
+    two_over_pi = 2 / mpmath.pi
+    return ["%d.0" % (int(mpmath.floor(two_over_pi * mpmath.mpf(2) ** (24 * (j + 1)))) % (1 << 24)) for j in range(48)]
+
+
+def inverse_factorials():
+    """1 / n! as double-double pairs (nearest double, then the nearest double to the rest)."""
+    return ["{ %s, %s }" % double_double(1 / mpmath.factorial(n)) for n in range(11)]
 
 
 def double_double(value):
@@ -184,9 +198,11 @@ def table_lines(items, per_line):
 
 def header():
     lines = ["// Generated by scripts/maths-tables.py --header: do not edit.",
-             "// The tables of the double-precision functions in Maths.cpp.",
+             "// The tables and constants of the engine's maths that follow from a definition.",
              "",
              "#pragma once",
+             "",
+             "#include \"DoubleDouble.h\"",
              "",
              "#include <cstdint>",
              "",
@@ -194,10 +210,30 @@ def header():
              "{",
              "",
              "// clang-format off",
-             "",
-             "/** 2^(i/128) ~= H (1 + T): the bits of T, then the bits of H less i << 45, so",
-             "    that adding k << 45 for any integer k gives the bits of 2^(k/128)'s H. */",
-             "constexpr std::uint64_t exp[256] {"]
+             ""]
+    for comment, type_name, name, value in scalar_constants():
+        initialiser = value if value.startswith("{") else "= " + value
+        lines.append("constexpr %s %s %s; // %s" % (type_name, name, initialiser, comment))
+    lines += ["",
+              "/** 2^(i/32) rounded to nearest: the bits less i << 47, so that adding k << 47",
+              "    for any integer k gives the bits of 2^(k/32). For the float exponentials. */",
+              "constexpr std::uint64_t floatExp2[32] {"]
+    lines += table_lines(["0x%016x," % v for v in exp2_table(5)], 4)
+    lines += ["};",
+              "",
+              "/** 2 / pi in 24-bit digits, the first just below the binary point. */",
+              "constexpr double twoOverPiChunks[48] {"]
+    lines += table_lines(["%s," % v for v in two_over_pi_chunks()], 8)
+    lines += ["};",
+              "",
+              "/** 1 / n! for n = 0 to 10: the nearest double and the nearest double to the rest. */",
+              "constexpr detail::DoubleDouble inverseFactorials[11] {"]
+    lines += table_lines(["%s," % v for v in inverse_factorials()], 1)
+    lines += ["};",
+              "",
+              "/** 2^(i/128) ~= H (1 + T): the bits of T, then the bits of H less i << 45, so",
+              "    that adding k << 45 for any integer k gives the bits of 2^(k/128)'s H. */",
+              "constexpr std::uint64_t exp[256] {"]
     lines += table_lines(["0x%016x, 0x%016x," % row for row in exp_table()], 2)
     lines += ["};",
               "",
@@ -220,28 +256,18 @@ def header():
 
 
 def main():
-    values = constants()
-
     if sys.argv[1:] == ["--header"]:
         sys.stdout.write(header())
         return
 
     if sys.argv[1:] == ["--check"]:
-        text = open(MATHS_CPP).read().lower()
-        differs = [name for name, v in values.items()
-                   for item in (v if isinstance(v, list) else [v]) if item.lower() not in text]
         if open(TABLES_H).read() != header():
-            differs.append(TABLES_H)
-        for name in differs:
-            print("differs:", name)
-        sys.exit(1 if differs else 0)
+            print("maths-tables.py: %s differs from what --header prints" % TABLES_H)
+            sys.exit(1)
+        return
 
-    if sys.argv[1:]:
-        sys.stderr.write(__doc__)
-        sys.exit(2)
-
-    for name, v in values.items():
-        print(name, "=", ", ".join(v) if isinstance(v, list) else v)
+    sys.stderr.write(__doc__)
+    sys.exit(2)
 
 
 if __name__ == "__main__":

@@ -2,17 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/ConditioningFilters.h"
-#include "engine/DryDelay.h"
-#include "engine/Leveler.h"
-#include "engine/LookAheadLimiter.h"
-#include "engine/OutputStage.h"
-#include "engine/TruePeakEstimator.h"
+#include "engine/MasteringChain.h"
 
 #include <atomic>
 
-/** The mastering processor: rumble filter and phase rotator, leveler and drive,
-    true-peak look-ahead limiter, 24-bit output stage; one power switch.
+namespace ondrel
+{
+
+/** The mastering processor: the shell the host talks to (buses, the power switch,
+    state, the indicators) around the mastering chain.
 */
 class OndrelProcessor : public juce::AudioProcessor
 {
@@ -71,13 +69,14 @@ public:
 
     juce::AudioParameterBool* powerParam = nullptr;
 
+    /** The chain the processor runs, for looking into its stages. */
+    const MasteringChain& getChain() const noexcept { return chain; }
+
     // Indicator publication. Input peaks above signalThresholdDb raise sigFlag (the
     // editor's SIG lamp starts at the same level); a limiter gain below
     // 10^processingThresholdExponent (-0.1 dB) raises procFlag.
     static constexpr float signalThresholdDb = -30.0f;
     static constexpr float processingThresholdExponent = -0.005f;
-    static constexpr float limiterRestGain = 0.999f; // at or above: 0 dB of reduction published
-    static constexpr float deepestReductionDb = 100.0f;
     static constexpr double levelerRateSeconds = 0.15; // leveler movement published in dB per 0.15 s
 
     // Indicator block, written at the end of every processed block. The editor
@@ -90,36 +89,14 @@ public:
     std::atomic<float> procPeak { 0.0f };
     std::atomic<float> sigPeak { 0.0f };
 
-    double sampleRate = 48000.0;
-
-    ondrel::ConditioningFilters conditioning;
-    ondrel::Leveler leveler;
+private:
+    MasteringChain chain;
     float signalThreshold = 0.0f;
     float processingThreshold = 1.0f;
-    ondrel::LookAheadLimiter limiter;
-    ondrel::TruePeakEstimator truePeak;
-    ondrel::OutputStage output;
-    ondrel::DryDelay dryDelay;
 
-private:
-    struct BlockSummary
-    {
-        float inputPeak = 0.0f;
-        float minimumGain = 1.0f;
-        float gainDbAtStart = 0.0f;
-        int numSamples = 0;
-        bool gateClosedInBlock = false;
-        bool levelerMovedInBlock = false;
-    };
-
-    static constexpr int chunkSize = 64;
-
-    void processChunk (float* const* audio, int numChannels, int length, float powerTarget, BlockSummary&) noexcept;
-    void publishIndicators (const BlockSummary&) noexcept;
-
-    // per-instant values handed between stages within one chunk
-    float dry[chunkSize][2] {};
-    float detector[chunkSize] {};
+    void publishIndicators (const MasteringChain::BlockSummary&) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelProcessor)
 };
+
+} // namespace ondrel

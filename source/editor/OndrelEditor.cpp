@@ -12,6 +12,9 @@
 
 #include <cmath>
 
+namespace ondrel
+{
+
 const juce::Rectangle<float> OndrelEditor::kWell = PanelGeometry::kWell;
 const juce::Colour OndrelEditor::kLblOn { 0xffffc76a };
 const juce::Colour OndrelEditor::kLblOff { 0xff7a6d5a };
@@ -19,135 +22,135 @@ const juce::Colour OndrelEditor::kLampLbl { 0xff7be08a };
 
 namespace
 {
-/** Turns the hue of every visible pixel; fully transparent pixels stay as they are. */
-juce::Image recolourLamp (const juce::Image& source, float hueRotation)
-{
-    if (! source.isValid())
-        return {};
-
-    juce::Image result (juce::Image::ARGB, source.getWidth(), source.getHeight(), true);
-
+    /** Turns the hue of every visible pixel; fully transparent pixels stay as they are. */
+    juce::Image recolourLamp (const juce::Image& source, float hueRotation)
     {
-        juce::Graphics g (result);
-        g.drawImageAt (source, 0, 0, false);
-    }
+        if (! source.isValid())
+            return {};
 
-    juce::Image::BitmapData pixels (result, juce::Image::BitmapData::readWrite);
+        juce::Image result (juce::Image::ARGB, source.getWidth(), source.getHeight(), true);
 
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        for (int x = 0; x < pixels.width; ++x)
         {
-            const auto colour = pixels.getPixelColour (x, y);
-
-            if (colour.getAlpha() == 0)
-                continue;
-
-            pixels.setPixelColour (x, y, colour.withRotatedHue (hueRotation));
+            juce::Graphics g (result);
+            g.drawImageAt (source, 0, 0, false);
         }
+
+        juce::Image::BitmapData pixels (result, juce::Image::BitmapData::readWrite);
+
+        for (int y = 0; y < pixels.height; ++y)
+        {
+            for (int x = 0; x < pixels.width; ++x)
+            {
+                const auto colour = pixels.getPixelColour (x, y);
+
+                if (colour.getAlpha() == 0)
+                    continue;
+
+                pixels.setPixelColour (x, y, colour.withRotatedHue (hueRotation));
+            }
+        }
+
+        return result;
     }
 
-    return result;
-}
-
-/** JUCE 7 on Linux hands font data straight to FreeType and dereferences the face
+    /** JUCE 7 on Linux hands font data straight to FreeType and dereferences the face
     without checking it, so data that FreeType cannot open is refused here first.
 */
-bool canOpenFont (const void* data, int size)
-{
-    if (data == nullptr || size <= 0)
-        return false;
+    bool canOpenFont (const void* data, int size)
+    {
+        if (data == nullptr || size <= 0)
+            return false;
 
 #if JUCE_LINUX || JUCE_BSD
-    FT_Library library = nullptr;
+        FT_Library library = nullptr;
 
-    if (FT_Init_FreeType (&library) != 0)
-        return false;
+        if (FT_Init_FreeType (&library) != 0)
+            return false;
 
-    FT_Face face = nullptr;
-    const auto opened = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data),
-                                            static_cast<FT_Long> (size), 0, &face)
-                     == 0;
+        FT_Face face = nullptr;
+        const auto opened = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data),
+                                                static_cast<FT_Long> (size), 0, &face)
+                         == 0;
 
-    if (opened)
-        FT_Done_Face (face);
+        if (opened)
+            FT_Done_Face (face);
 
-    FT_Done_FreeType (library);
-    return opened;
+        FT_Done_FreeType (library);
+        return opened;
 #else
-    return true;
+        return true;
 #endif
-}
+    }
 
-/** The label typeface from font data, or null when the data holds no usable font. */
-juce::Typeface::Ptr loadLabelTypeface (const OndrelEditor::Resources::Blob& font)
-{
-    if (! canOpenFont (font.data, font.size))
-        return nullptr;
+    /** The label typeface from font data, or null when the data holds no usable font. */
+    juce::Typeface::Ptr loadLabelTypeface (const OndrelEditor::Resources::Blob& font)
+    {
+        if (! canOpenFont (font.data, font.size))
+            return nullptr;
 
-    auto typeface = juce::Typeface::createSystemTypefaceFor (font.data, static_cast<size_t> (font.size));
+        auto typeface = juce::Typeface::createSystemTypefaceFor (font.data, static_cast<size_t> (font.size));
 
-    if (typeface != nullptr && typeface->getName().isEmpty())
-        return nullptr;
+        if (typeface != nullptr && typeface->getName().isEmpty())
+            return nullptr;
 
-    return typeface;
-}
+        return typeface;
+    }
 
-/** The label font: the given typeface, or the platform's monospaced face in bold when
+    /** The label font: the given typeface, or the platform's monospaced face in bold when
     there is none, at the given height and extra kerning. (JUCE 7 builds it through
     juce::Font's own constructors.)
 */
-juce::Font makeLabelFont (const juce::Typeface::Ptr& typeface, float height, float kerningFactor)
-{
-    auto font = typeface != nullptr ? juce::Font (typeface)
-                                    : juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::bold);
-    font.setHeight (height);
-    font.setExtraKerningFactor (kerningFactor);
-    return font;
-}
+    juce::Font makeLabelFont (const juce::Typeface::Ptr& typeface, float height, float kerningFactor)
+    {
+        auto font = typeface != nullptr ? juce::Font (typeface)
+                                        : juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::bold);
+        font.setHeight (height);
+        font.setExtraKerningFactor (kerningFactor);
+        return font;
+    }
 
-juce::Image imageFrom (const OndrelEditor::Resources::Blob& blob)
-{
-    if (blob.data == nullptr || blob.size <= 0)
-        return {};
+    juce::Image imageFrom (const OndrelEditor::Resources::Blob& blob)
+    {
+        if (blob.data == nullptr || blob.size <= 0)
+            return {};
 
-    return juce::ImageCache::getFromMemory (blob.data, blob.size);
-}
+        return juce::ImageCache::getFromMemory (blob.data, blob.size);
+    }
 
-constexpr float kHueTurn = 0.34f; // of the hue circle, lit lamp and glow pictures
-constexpr float kDecay = 0.75f;   // per tick, PROC amount and SIG brightness
-constexpr int kHoldTicks = 3;
-constexpr int kTimerHz = 20;
-constexpr int kLevelSteps = 32; // lamp level changes smaller than 1/32 repaint nothing
+    constexpr float kHueTurn = 0.34f; // of the hue circle, lit lamp and glow pictures
+    constexpr float kDecay = 0.75f;   // per tick, PROC amount and SIG brightness
+    constexpr int kHoldTicks = 3;
+    constexpr int kTimerHz = 20;
+    constexpr int kLevelSteps = 32; // lamp level changes smaller than 1/32 repaint nothing
 
-// A lit PROC or SIG lamp shows kLampFloor + kLampSpan x (its amount over its range).
-constexpr float kLampFloor = 0.3f;
-constexpr float kLampSpan = 0.7f;
-constexpr float kProcFullDb = 3.0f;  // processing amount at full level
-constexpr float kSigRangeDb = 24.0f; // above OndrelProcessor::signalThresholdDb
+    // A lit PROC or SIG lamp shows kLampFloor + kLampSpan x (its amount over its range).
+    constexpr float kLampFloor = 0.3f;
+    constexpr float kLampSpan = 0.7f;
+    constexpr float kProcFullDb = 3.0f;  // processing amount at full level
+    constexpr float kSigRangeDb = 24.0f; // above OndrelProcessor::signalThresholdDb
 
-constexpr float kSwitchFontHeight = 10.0f;
-constexpr float kSwitchKerning = 0.06f;
-constexpr float kLampFontHeight = 8.0f;
-constexpr float kLampKerning = 0.14f;
-constexpr float kLabelGlowAlpha = 0.7f;
-constexpr int kLabelGlowRadius = 6;
+    constexpr float kSwitchFontHeight = 10.0f;
+    constexpr float kSwitchKerning = 0.06f;
+    constexpr float kLampFontHeight = 8.0f;
+    constexpr float kLampKerning = 0.14f;
+    constexpr float kLabelGlowAlpha = 0.7f;
+    constexpr int kLabelGlowRadius = 6;
 
-float procLevelOf (float amountDb)
-{
-    return kLampFloor + kLampSpan * juce::jlimit (0.0f, 1.0f, amountDb / kProcFullDb);
-}
+    float procLevelOf (float amountDb)
+    {
+        return kLampFloor + kLampSpan * juce::jlimit (0.0f, 1.0f, amountDb / kProcFullDb);
+    }
 
-struct LampRow
-{
-    juce::Rectangle<float> lamp;
-    juce::Rectangle<float> label;
-    const char* text;
-};
+    struct LampRow
+    {
+        juce::Rectangle<float> lamp;
+        juce::Rectangle<float> label;
+        const char* text;
+    };
 
-const LampRow kOnRow { PanelGeometry::lampArea (PanelGeometry::kOnRowY), PanelGeometry::lampLabelArea (PanelGeometry::kOnRowY), "ON" };
-const LampRow kProcRow { PanelGeometry::lampArea (PanelGeometry::kProcRowY), PanelGeometry::lampLabelArea (PanelGeometry::kProcRowY), "PROC" };
-const LampRow kSigRow { PanelGeometry::lampArea (PanelGeometry::kSigRowY), PanelGeometry::lampLabelArea (PanelGeometry::kSigRowY), "SIG" };
+    const LampRow kOnRow { PanelGeometry::lampArea (PanelGeometry::kOnRowY), PanelGeometry::lampLabelArea (PanelGeometry::kOnRowY), "ON" };
+    const LampRow kProcRow { PanelGeometry::lampArea (PanelGeometry::kProcRowY), PanelGeometry::lampLabelArea (PanelGeometry::kProcRowY), "PROC" };
+    const LampRow kSigRow { PanelGeometry::lampArea (PanelGeometry::kSigRowY), PanelGeometry::lampLabelArea (PanelGeometry::kSigRowY), "SIG" };
 } // namespace
 
 OndrelEditor::Resources OndrelEditor::Resources::embedded()
@@ -299,7 +302,7 @@ void OndrelEditor::timerCallback()
 
     if (freshPeak > 0.0f)
     {
-        const auto peakDb = 20.0f * ondrel::maths::log10 (freshPeak);
+        const auto peakDb = 20.0f * maths::log10 (freshPeak);
 
         constexpr auto threshold = OndrelProcessor::signalThresholdDb;
 
@@ -349,3 +352,5 @@ void OndrelEditor::mouseUp (const juce::MouseEvent& e)
     switchPressed = false;
     repaint();
 }
+
+} // namespace ondrel

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace ondrel
+{
+
 class OndrelProcessor;
 
 /** The front panel: background, power paddle in its well and three indicator lamps,
@@ -64,3 +67,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelEditor)
 };
+
+} // namespace ondrel

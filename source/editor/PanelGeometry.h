@@ -6,7 +6,7 @@
     kWidth x kHeight), and the pixel sizes of the pictures drawn there. The editor,
     the artwork tool that paints the pictures and the tests all read these.
 */
-namespace PanelGeometry
+namespace ondrel::PanelGeometry
 {
 // The window.
 constexpr int kWidth = 714;
@@ -53,4 +53,4 @@ constexpr float kUpperRuleY = 78.0f;
 constexpr float kLowerRuleY = 314.0f;
 constexpr float kLegendBaseline = 331.0f;
 constexpr float kLampFrameRuleY = 148.5f; // under the ON row
-} // namespace PanelGeometry
+} // namespace ondrel::PanelGeometry

@@ -2,8 +2,10 @@
 
 /** The engine's own elementary functions, written in plain IEEE-754 arithmetic so
     that their results depend on nothing but this code: the same bits on every
-    system and compiler the product is built with (Maths.cpp is compiled without
-    contraction into fused multiply-adds and without fast-math).
+    system and compiler the product is built with (they are compiled without
+    contraction into fused multiply-adds and without fast-math). MathsFloat.cpp holds
+    the float functions, MathsExp.cpp and MathsTrig.cpp the double exp, sin, cos and
+    tan, MathsCorrectlyRounded.cpp the rest.
 
     float exp, exp10 and log10 and double exp, sin, cos and tan return the bits glibc
     2.36 returns on x86-64 running without FMA, for every input: what the engine

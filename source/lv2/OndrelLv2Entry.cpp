@@ -121,7 +121,7 @@ LV2_URID mapUri (const LV2_Feature* const* features, const char* uri)
 
 LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
 {
-    const OndrelProcessor::CreationWatch watch;
+    const ondrel::OndrelProcessor::CreationWatch watch;
     const auto instance = framework().instantiate (&framework(), sampleRate, bundlePath, features);
 
     if (instance == nullptr)

@@ -78,7 +78,7 @@ public:
         juce::LookAndFeel::setDefaultLookAndFeel (&look); // dialogs and message boxes too
         properties.setStorageParameters (settingsOptions());
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
-        processor = std::make_unique<OndrelProcessor>();
+        processor = std::make_unique<ondrel::OndrelProcessor>();
 
         // no input, two outputs; without any device the desk still opens and saves songs
         if (const auto error = devices.initialiseWithDefaultDevices (0, 2); error.isNotEmpty())
@@ -114,7 +114,7 @@ private:
     DeskLook look;
     juce::ApplicationProperties properties;
     juce::AudioDeviceManager devices;
-    std::unique_ptr<OndrelProcessor> processor;
+    std::unique_ptr<ondrel::OndrelProcessor> processor;
     std::unique_ptr<MainWindow> window;
 };
 

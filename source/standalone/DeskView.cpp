@@ -43,7 +43,7 @@ juce::Rectangle<int> DeskView::withReportBounds()
     return { 0, 0, deskBounds().getWidth() + ReportView::width + margin, height };
 }
 
-DeskView::DeskView (OndrelProcessor& p, juce::AudioDeviceManager& devices, juce::PropertiesFile* s)
+DeskView::DeskView (ondrel::OndrelProcessor& p, juce::AudioDeviceManager& devices, juce::PropertiesFile* s)
     : processor (p),
       deviceManager (devices),
       settings (s),
@@ -70,7 +70,7 @@ DeskView::DeskView (OndrelProcessor& p, juce::AudioDeviceManager& devices, juce:
     addChildComponent (status);
     addChildComponent (measureBar);
 
-    editor = std::make_unique<OndrelEditor> (processor);
+    editor = std::make_unique<ondrel::OndrelEditor> (processor);
     addAndMakeVisible (*editor);
 
     playButton.onClick = [this] { togglePlay(); };

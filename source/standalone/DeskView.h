@@ -8,8 +8,11 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-class OndrelProcessor;
+namespace ondrel
+{
 class OndrelEditor;
+class OndrelProcessor;
+} // namespace ondrel
 
 /** The main window's content: the song and its figures above the front panel,
     the transport and the loudness-matched A/B below it, "Save master…", and the
@@ -20,7 +23,7 @@ class DeskView : public juce::Component,
                  private juce::Timer
 {
 public:
-    DeskView (OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
+    DeskView (ondrel::OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
     ~DeskView() override;
 
     /** Opens a song; false (and the reason shown in the window) when it cannot be played. */
@@ -89,7 +92,7 @@ private:
     juce::File lastFolder() const;
     void rememberFolder (const juce::File&);
 
-    OndrelProcessor& processor;
+    ondrel::OndrelProcessor& processor;
     juce::AudioDeviceManager& deviceManager;
     juce::PropertiesFile* settings;
 
@@ -105,7 +108,7 @@ private:
     juce::Label title, facts, status;
     double measureProgress = 0.0;
     juce::ProgressBar measureBar { measureProgress };
-    std::unique_ptr<OndrelEditor> editor;
+    std::unique_ptr<ondrel::OndrelEditor> editor;
 
     juce::TextButton playButton { "Play" };
     juce::Slider positionSlider;

@@ -5,7 +5,7 @@ namespace
 const auto positionKey = "windowPosition";
 }
 
-MainWindow::MainWindow (OndrelProcessor& processor, juce::AudioDeviceManager& devices, juce::PropertiesFile* s)
+MainWindow::MainWindow (ondrel::OndrelProcessor& processor, juce::AudioDeviceManager& devices, juce::PropertiesFile* s)
     : juce::DocumentWindow (JucePlugin_Name, DeskLook::background,
                             juce::DocumentWindow::closeButton | juce::DocumentWindow::minimiseButton),
       settings (s),

@@ -6,7 +6,7 @@
 class MainWindow : public juce::DocumentWindow
 {
 public:
-    MainWindow (OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
+    MainWindow (ondrel::OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
     ~MainWindow() override;
 
     DeskView& getDesk() noexcept { return desk; }

@@ -90,11 +90,11 @@ private:
     juce::MidiBuffer midi;
 };
 
-Player::Player (OndrelProcessor& p) : Player (p, ReadAhead {})
+Player::Player (ondrel::OndrelProcessor& p) : Player (p, ReadAhead {})
 {
 }
 
-Player::Player (OndrelProcessor& p, ReadAhead ahead)
+Player::Player (ondrel::OndrelProcessor& p, ReadAhead ahead)
     : processor (p),
       readAhead (ahead),
       song (std::make_unique<SongStage> (*this)),

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <memory>
 
+namespace ondrel
+{
 class OndrelProcessor;
+} // namespace ondrel
 
 /** Plays a song through the processor: the file is read and processed at its own
     sample rate, and only the processed signal is resampled to the device's rate.
@@ -28,8 +31,8 @@ public:
         int timeoutMs = 20;
     };
 
-    explicit Player (OndrelProcessor&);
-    Player (OndrelProcessor&, ReadAhead);
+    explicit Player (ondrel::OndrelProcessor&);
+    Player (ondrel::OndrelProcessor&, ReadAhead);
     ~Player() override;
 
     /** Takes the song's reader, stops and rewinds. Null unloads. */
@@ -67,7 +70,7 @@ private:
     void prepareChain();
     void updateRatio();
 
-    OndrelProcessor& processor;
+    ondrel::OndrelProcessor& processor;
     ReadAhead readAhead;
     juce::CriticalSection chainLock; // held by the audio thread while it plays, briefly by load()
     std::unique_ptr<SongStage> song;

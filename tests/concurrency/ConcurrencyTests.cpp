@@ -19,8 +19,8 @@ namespace
 class MessageThreadScript : private juce::Timer
 {
 public:
-    MessageThreadScript (OndrelProcessor& p, int ticksToRun) : processor (p),
-                                                               ticksLeft (ticksToRun)
+    MessageThreadScript (ondrel::OndrelProcessor& p, int ticksToRun) : processor (p),
+                                                                       ticksLeft (ticksToRun)
     {
         startTimer (7);
     }
@@ -52,7 +52,7 @@ private:
         }
     }
 
-    OndrelProcessor& processor;
+    ondrel::OndrelProcessor& processor;
     int ticksLeft;
 };
 } // namespace
@@ -60,7 +60,7 @@ private:
 TEST (Concurrency, AudioThreadAgainstEditorPowerAndState)
 {
     constexpr int blockSize = 128;
-    OndrelProcessor processor;
+    ondrel::OndrelProcessor processor;
     processor.setPlayConfigDetails (2, 2, 48000.0, blockSize);
     processor.prepareToPlay (48000.0, blockSize);
 
@@ -91,7 +91,7 @@ TEST (Concurrency, AudioThreadAgainstEditorPowerAndState)
     });
 
     {
-        OndrelEditor editor (processor);
+        ondrel::OndrelEditor editor (processor);
         editor.setVisible (true);
         MessageThreadScript script (processor, 150); // about a second, some twenty editor ticks
         juce::MessageManager::getInstance()->runDispatchLoop();

@@ -16,8 +16,8 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI gui;
     const auto scale = argc == 3 ? juce::jlimit (1, 4, juce::String (argv[2]).getIntValue()) : 1;
 
-    OndrelProcessor processor;
-    OndrelEditor editor (processor);
+    ondrel::OndrelProcessor processor;
+    ondrel::OndrelEditor editor (processor);
 
     processor.procFlag = true;
     processor.procPeak = 1.5f;

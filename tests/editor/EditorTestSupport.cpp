@@ -27,7 +27,7 @@ const TestArt& TestArt::get()
     static const TestArt art = [] {
         TestArt a;
 
-        using namespace PanelGeometry;
+        using namespace ondrel::PanelGeometry;
 
         juce::Image bg (juce::Image::RGB, kBackgroundWidth, kBackgroundHeight, false);
         bg.clear ({ 0, 0, 714, 360 }, juce::Colour (bgTopLeft));

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+namespace ondrel
+{
 /** Reads the editor's lamp state and pictures for the tests. */
 struct OndrelEditorTestAccess
 {
@@ -20,10 +22,13 @@ struct OndrelEditorTestAccess
     static const juce::Image& lampGlowImage (const OndrelEditor& e) { return e.lampGlowImage; }
     static bool hasLabelTypeface (const OndrelEditor& e) { return e.labelTypeface != nullptr; }
 };
+} // namespace ondrel
 
 namespace editortest
 {
-using Access = OndrelEditorTestAccess;
+using Access = ondrel::OndrelEditorTestAccess;
+using ondrel::OndrelEditor;
+using ondrel::OndrelProcessor;
 
 /** Plain-coloured pictures of the real pixel sizes, so that every drawn layer can be
     told apart by its colour whatever the shipped artwork looks like.

@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     constexpr int blockSize = 64;
-    OndrelProcessor processor;
+    ondrel::OndrelProcessor processor;
     processor.setPlayConfigDetails (2, 2, 48000.0, blockSize);
     processor.prepareToPlay (48000.0, blockSize);
 

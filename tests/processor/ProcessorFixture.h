@@ -8,6 +8,7 @@
 #include <cstring>
 
 using ProcessorRun = ondrel::test::ProcessorDriver;
+using ondrel::OndrelProcessor;
 using ondrel::test::constant;
 
 /** The signal is made with the C library's sin and logf, whose bits differ between

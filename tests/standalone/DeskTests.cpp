@@ -159,7 +159,7 @@ struct Desk
         player.load (std::move (opened.reader));
     }
 
-    OndrelProcessor processor;
+    ondrel::OndrelProcessor processor;
     Player player;
 };
 
@@ -307,7 +307,7 @@ TEST_F (DeskTest, PlaysTheProcessorsOwnBitsAtTheSongsRate)
         desk.player.play();
         const auto played = device.record (song.getNumSamples());
 
-        OndrelProcessor reference;
+        ondrel::OndrelProcessor reference;
         reference.setPlayConfigDetails (2, 2, songRate, Player::maxProcessorBlock);
         reference.prepareToPlay (songRate, Player::maxProcessorBlock);
         juce::AudioBuffer<float> expected (song);
@@ -408,7 +408,7 @@ TEST_F (DeskTest, CancelledOrFailedSaveLeavesNothingBehind)
 
 TEST_F (DeskTest, DroppedSongOpensAndABadOneIsRefusedWithAMessage)
 {
-    OndrelProcessor processor;
+    ondrel::OndrelProcessor processor;
     juce::AudioDeviceManager devices; // never opened, as on a machine without audio
     DeskView view (processor, devices, nullptr);
 

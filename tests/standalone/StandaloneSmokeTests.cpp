@@ -192,8 +192,8 @@ juce::Image screenshot (Window window, const juce::File& file)
 /** The panel as the editor paints itself in this process, power on, lamps dark. */
 juce::Image panelPaintedHere()
 {
-    OndrelProcessor processor;
-    OndrelEditor editor (processor);
+    ondrel::OndrelProcessor processor;
+    ondrel::OndrelEditor editor (processor);
     juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
     juce::Graphics g (image);
     editor.paintEntireComponent (g, true);

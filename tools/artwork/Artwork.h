@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-namespace artwork
+namespace ondrel::artwork
 {
 //==============================================================================
 inline float smoothstep (float edge0, float edge1, float x)
@@ -121,4 +121,4 @@ juce::Image renderIconDetail (const Fonts& fonts);
 
 /** The application icon at size x size pixels, rounded corners, from renderIconDetail() (Icon.cpp). */
 juce::Image renderIcon (const juce::Image& detail, int size);
-} // namespace artwork
+} // namespace ondrel::artwork

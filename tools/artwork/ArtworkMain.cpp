@@ -14,6 +14,8 @@
 #include <iostream>
 #include <vector>
 
+namespace artwork = ondrel::artwork;
+
 namespace
 {
 // The sizes desktops look for in the hicolor icon theme.

@@ -1,6 +1,6 @@
 #include "Artwork.h"
 
-namespace artwork
+namespace ondrel::artwork
 {
 namespace
 {
@@ -53,4 +53,4 @@ juce::Image renderIcon (const juce::Image& detail, int size)
     g.drawImageAt (shrink (detail.convertedToFormat (juce::Image::ARGB), size), 0, 0);
     return icon;
 }
-} // namespace artwork
+} // namespace ondrel::artwork

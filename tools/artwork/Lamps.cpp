@@ -2,7 +2,7 @@
 
 #include "Artwork.h"
 
-namespace artwork
+namespace ondrel::artwork
 {
 using namespace PanelGeometry;
 
@@ -135,4 +135,4 @@ juce::Image renderGlow()
     return image;
 }
 
-} // namespace artwork
+} // namespace ondrel::artwork

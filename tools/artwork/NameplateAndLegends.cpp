@@ -2,7 +2,7 @@
 
 #include "Artwork.h"
 
-namespace artwork
+namespace ondrel::artwork
 {
 using namespace PanelGeometry;
 
@@ -179,4 +179,4 @@ void BackgroundPainter::paintLegends (juce::Graphics& g)
     paintEngraved (g, upper, 1.2f);
 }
 
-} // namespace artwork
+} // namespace ondrel::artwork

@@ -2,7 +2,7 @@
 
 #include "Artwork.h"
 
-namespace artwork
+namespace ondrel::artwork
 {
 using namespace PanelGeometry;
 
@@ -347,4 +347,4 @@ void BackgroundPainter::paintVignette (juce::Graphics& g)
     g.fillAll();
 }
 
-} // namespace artwork
+} // namespace ondrel::artwork

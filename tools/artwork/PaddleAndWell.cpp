@@ -2,7 +2,7 @@
 
 #include "Artwork.h"
 
-namespace artwork
+namespace ondrel::artwork
 {
 using namespace PanelGeometry;
 
@@ -97,4 +97,4 @@ juce::Image renderPaddle()
     return image;
 }
 
-} // namespace artwork
+} // namespace ondrel::artwork

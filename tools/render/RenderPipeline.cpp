@@ -1,6 +1,6 @@
 #include "RenderPipeline.h"
 
-#include "OndrelProcessor.h"
+#include "engine/MasteringChain.h"
 
 #include <algorithm>
 #include <thread>
@@ -44,7 +44,7 @@ RenderOutcome RenderPipeline::run()
     return RenderOutcome::success();
 }
 
-/** The processor, the meters, the chunk pool and the result's description of the render; the reason it cannot run, if any. */
+/** The chain, the meters, the chunk pool and the result's description of the render; the reason it cannot run, if any. */
 juce::String RenderPipeline::prepare()
 {
     numChannels = source.numChannels;
@@ -55,19 +55,9 @@ juce::String RenderPipeline::prepare()
     if (numChannels < 1 || numChannels > 2)
         return "only mono and stereo can be rendered";
 
-    processor = std::make_unique<OndrelProcessor>();
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-
-    if (! processor->setBusesLayout (layout))
-        return "the processor refused the channel layout";
-
-    processor->setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
-    *processor->powerParam = options.powerOn;
-    processor->prepareToPlay (sampleRate, blockSize);
-    latency = processor->getLatencySamples();
+    chain = std::make_unique<MasteringChain>();
+    chain->prepare (sampleRate, options.powerOn);
+    latency = chain->getLatencySamples();
 
     inputMeter = std::make_unique<LoudnessMeter> (numChannels, sampleRate, options.keepShortTermHistory);
     outputMeter = std::make_unique<LoudnessMeter> (numChannels, sampleRate, options.keepShortTermHistory);
@@ -87,7 +77,7 @@ juce::String RenderPipeline::prepare()
     result.limiterReductionPerHop.assign (static_cast<size_t> ((length + hopLength - 1) / hopLength), 0.0f);
     result.levelerGainPerHop.assign (result.limiterReductionPerHop.size(), 0.0f);
 
-    // whole blocks per chunk, so the processor sees the blocks of a plain loop
+    // whole blocks per chunk, so the chain sees the blocks of a plain loop
     chunkSamples = std::max (1, targetChunkSamples / blockSize) * blockSize;
     streamLength = length + latency;
 
@@ -203,15 +193,14 @@ void RenderPipeline::engineLoop()
 
 void RenderPipeline::process (Chunk& chunk)
 {
-    juce::MidiBuffer midi;
+    const auto powerTarget = options.powerOn ? 1.0f : 0.0f;
 
     for (auto start = 0; start < chunk.numSamples; start += blockSize)
     {
         const auto n = std::min (blockSize, chunk.numSamples - start);
-        auto block = chunk.view (start, n);
-        processor->processBlock (block, midi);
-        noteIndicators (chunk.position + start - latency, n, processor->limiterReductionDb.load(),
-                        processor->levelerGainDb.load());
+        float* channels[2] { chunk.audio.getWritePointer (0, start), numChannels > 1 ? chunk.audio.getWritePointer (1, start) : nullptr };
+        const auto block = chain->process (channels, numChannels, n, powerTarget);
+        noteIndicators (chunk.position + start - latency, n, block.limiterReductionDb, block.gainDbAtEnd);
     }
 }
 
@@ -275,7 +264,7 @@ bool RenderPipeline::encode (Chunk& chunk, juce::int64& written)
 
 void RenderPipeline::collectResults()
 {
-    result.levelerGainDb = processor->levelerGainDb.load();
+    result.levelerGainDb = chain->getLeveler().gainDb;
     result.input = inputMeter->summary();
     result.output = outputMeter->summary();
     result.inputShortTerm = inputMeter->shortTermHistory();

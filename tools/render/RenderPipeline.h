@@ -7,17 +7,20 @@
 #include <mutex>
 #include <optional>
 
-class OndrelProcessor;
+namespace ondrel
+{
+class MasteringChain;
+}
 
 namespace ondrel::render
 {
 
 /** One render on three threads joined by small bounded queues: decoding with the
-    input meter, the processor, and the output meter with the encoder.
+    input meter, the mastering chain, and the output meter with the encoder.
 
     The stream is the input followed by `latency` zeros that push the look-ahead
     out; the first `latency` output samples are dropped. Chunks hold whole blocks,
-    so the processor sees exactly the blocks of a plain loop and the output bits
+    so the chain sees exactly the blocks of a plain loop and the output bits
     are the same. The first stage that fails fills the error slot and aborts every
     queue, so the others stop too; so does the cancellation token, between chunks.
 */
@@ -54,7 +57,7 @@ private:
     const RenderOptions& options;
     RenderResult& result;
 
-    std::unique_ptr<OndrelProcessor> processor;
+    std::unique_ptr<MasteringChain> chain;
     std::unique_ptr<LoudnessMeter> inputMeter, outputMeter;
     BoundedQueue<ChunkPointer> emptyChunks { chunksInFlight }, toEngine { queueDepth }, toEncoder { queueDepth };
 

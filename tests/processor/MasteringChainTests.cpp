@@ -18,7 +18,7 @@ void expectIdentical (const std::vector<std::vector<float>>& a, const std::vecto
 }
 } // namespace
 
-TEST (BlockDriver, ReportsLatencyOfLookAheadPlusFour)
+TEST (MasteringChain, ReportsLatencyOfLookAheadPlusFour)
 {
     struct Case
     {
@@ -32,11 +32,11 @@ TEST (BlockDriver, ReportsLatencyOfLookAheadPlusFour)
         OndrelProcessor p;
         p.prepareToPlay (c.fs, 512);
         EXPECT_EQ (p.getLatencySamples(), c.latency) << c.fs;
-        EXPECT_EQ (p.dryDelay.dryLength, c.latency) << c.fs;
+        EXPECT_EQ (p.getChain().getDryDelay().dryLength, c.latency) << c.fs;
     }
 }
 
-TEST (BlockDriver, PowerOffOutputsTheInputDelayed)
+TEST (MasteringChain, PowerOffOutputsTheInputDelayed)
 {
     for (const auto fs : { 44100.0, 48000.0 })
     {
@@ -56,7 +56,7 @@ TEST (BlockDriver, PowerOffOutputsTheInputDelayed)
     }
 }
 
-TEST (BlockDriver, ChannelsBeyondTheSecondAreUntouched)
+TEST (MasteringChain, ChannelsBeyondTheSecondAreUntouched)
 {
     ProcessorRun run (48000.0, true, 4);
     const auto input = programme (4, 3000, 0.5f);
@@ -67,7 +67,7 @@ TEST (BlockDriver, ChannelsBeyondTheSecondAreUntouched)
             ASSERT_TRUE (sameBits (output[ch][n], input[ch][n]));
 }
 
-TEST (BlockDriver, BlockBoundariesDoNotChangeTheOutput)
+TEST (MasteringChain, BlockBoundariesDoNotChangeTheOutput)
 {
     const auto input = programme (2, 48000, 1.5f);
 
@@ -77,14 +77,14 @@ TEST (BlockDriver, BlockBoundariesDoNotChangeTheOutput)
     expectIdentical (uneven.process (input, 37), reference);
 }
 
-TEST (BlockDriver, IdenticalCallsGiveIdenticalOutput)
+TEST (MasteringChain, IdenticalCallsGiveIdenticalOutput)
 {
     const auto input = programme (2, 20000, 0.3f);
     ProcessorRun a, b;
     expectIdentical (a.process (input), b.process (input));
 }
 
-TEST (BlockDriver, PreparingAgainRestartsTheDryDelay)
+TEST (MasteringChain, PreparingAgainRestartsTheDryDelay)
 {
     ProcessorRun run (48000.0, false);
     run.process (programme (2, 1000, 0.5f));
@@ -98,21 +98,21 @@ TEST (BlockDriver, PreparingAgainRestartsTheDryDelay)
     EXPECT_NE (output[0][150], 0.0f);
 }
 
-TEST (BlockDriver, MonoUsesOnlyTheFirstChannel)
+TEST (MasteringChain, MonoUsesOnlyTheFirstChannel)
 {
     ProcessorRun run (48000.0, true, 1);
     run.process (programme (1, 5000, 1.0f));
 
-    for (auto v : run.processor.dryDelay.dryBuffer[1])
+    for (auto v : run.processor.getChain().getDryDelay().dryBuffer[1])
         EXPECT_EQ (v, 0.0f);
 
-    for (auto v : run.processor.limiter.delayLines[1])
+    for (auto v : run.processor.getChain().getLimiter().delayLines[1])
         EXPECT_EQ (v, 0.0f);
 
-    EXPECT_EQ (run.processor.output.errorPosition[1], 0);
+    EXPECT_EQ (run.processor.getChain().getOutput().errorPosition[1], 0);
 }
 
-TEST (BlockDriver, EmptyAndUnpreparedBlocksAreLeftAlone)
+TEST (MasteringChain, EmptyAndUnpreparedBlocksAreLeftAlone)
 {
     // not prepared: returned untouched, nothing published
     OndrelProcessor unprepared;
@@ -127,24 +127,24 @@ TEST (BlockDriver, EmptyAndUnpreparedBlocksAreLeftAlone)
     // zero samples: no state moves
     ProcessorRun run;
     run.process (programme (2, 1000, 0.5f));
-    const auto gainBefore = run.processor.leveler.gainDb;
-    const auto dryIndexBefore = run.processor.dryDelay.dryIndex;
+    const auto gainBefore = run.processor.getChain().getLeveler().gainDb;
+    const auto dryIndexBefore = run.processor.getChain().getDryDelay().dryIndex;
     juce::AudioBuffer<float> empty (2, 0);
     run.processor.processBlock (empty, midi);
-    EXPECT_EQ (run.processor.leveler.gainDb, gainBefore);
-    EXPECT_EQ (run.processor.dryDelay.dryIndex, dryIndexBefore);
+    EXPECT_EQ (run.processor.getChain().getLeveler().gainDb, gainBefore);
+    EXPECT_EQ (run.processor.getChain().getDryDelay().dryIndex, dryIndexBefore);
 
     // no channels: nothing happens
     juce::AudioBuffer<float> noChannels (0, 64);
     run.processor.processBlock (noChannels, midi);
-    EXPECT_EQ (run.processor.dryDelay.dryIndex, dryIndexBefore);
+    EXPECT_EQ (run.processor.getChain().getDryDelay().dryIndex, dryIndexBefore);
 }
 
-TEST (BlockDriver, PowerOnOutputIsOnTheTwentyFourBitGridUnderTheCeiling)
+TEST (MasteringChain, PowerOnOutputIsOnTheTwentyFourBitGridUnderTheCeiling)
 {
     ProcessorRun run;
     const auto output = run.process (programme (2, 96000, 4.0f));
-    const auto ceiling = run.processor.limiter.ceiling;
+    const auto ceiling = run.processor.getChain().getLimiter().ceiling;
     auto worst = 0.0f;
 
     for (const auto& channel : output)
@@ -163,7 +163,7 @@ TEST (BlockDriver, PowerOnOutputIsOnTheTwentyFourBitGridUnderTheCeiling)
     EXPECT_LE (worst, ceiling + 34.0f / 8388608.0f);
 }
 
-TEST (BlockDriver, SwitchingCrossfadesOverTwentyMilliseconds)
+TEST (MasteringChain, SwitchingCrossfadesOverTwentyMilliseconds)
 {
     ProcessorRun run;
     const auto latency = static_cast<size_t> (run.processor.getLatencySamples());
@@ -179,14 +179,14 @@ TEST (BlockDriver, SwitchingCrossfadesOverTwentyMilliseconds)
     for (size_t n = 960; n < second[0].size(); ++n)
         ASSERT_TRUE (sameBits (output[0][n], input[0][2400 + n - latency])) << n;
 
-    EXPECT_EQ (run.processor.output.crossfadeGain, 0.0f);
+    EXPECT_EQ (run.processor.getChain().getOutput().crossfadeGain, 0.0f);
 
     // a preparation while off starts at zero gain at once
     run.processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (run.processor.output.crossfadeGain, 0.0f);
+    EXPECT_EQ (run.processor.getChain().getOutput().crossfadeGain, 0.0f);
 }
 
-TEST (BlockDriver, NonFiniteInputDoesNotPoisonTheEngine)
+TEST (MasteringChain, NonFiniteInputDoesNotPoisonTheEngine)
 {
     const auto clean = programme (2, 48000, 0.5f);
     auto faulty = clean, zeroed = clean;
