@@ -3,11 +3,14 @@
 #   bin/ondrel-render              the offline renderer (with the tools)
 #   lib/vst3/<product>.vst3        the VST3 bundle
 #   lib/lv2/<product>.lv2          the LV2 bundle
-#   share/applications, share/icons, share/man, share/bash-completion, share/doc
+#   share/applications, share/icons, share/man, share/bash-completion
+#   share/doc/zelvarin-ondrel      README.md and docs/ (pages and images, as in the source)
+#   share/zelvarin-ondrel/cluster  the catalogue's Slurm scripts
 
 # The app's name in bin/, its desktop entry, its icon and the package name.
 set(ONDREL_APP_NAME zelvarin-ondrel)
 set(ONDREL_DOC_DIR "share/doc/${ONDREL_APP_NAME}")
+set(ONDREL_DATA_DIR "share/${ONDREL_APP_NAME}")
 
 install(DIRECTORY "${ONDREL_VST3_BUNDLE}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install(DIRECTORY "${ONDREL_LV2_BUNDLE}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
@@ -54,10 +57,17 @@ add_custom_target(ondrel_compressed_docs ALL DEPENDS ${ondrel_compressed})
 install(FILES
     "${CMAKE_BINARY_DIR}/compressed/changelog.gz"
     README.md
-    docs/install.md docs/plugin.md docs/standalone.md docs/render.md docs/catalogue.md docs/building.md docs/design.md docs/maths.md
     packaging/copyright
     DESTINATION "${ONDREL_DOC_DIR}")
 install(FILES resources/OFL.txt DESTINATION "${ONDREL_DOC_DIR}" RENAME IBMPlexMono-OFL.txt)
+# The pages keep their folder beside the README, with their images, so that every
+# relative link works where they are installed (scripts/check-links.sh checks both).
+file(GLOB ondrel_doc_pages CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md" "${CMAKE_CURRENT_SOURCE_DIR}/docs/*.png")
+install(FILES ${ondrel_doc_pages} DESTINATION "${ONDREL_DOC_DIR}/docs")
+
+# docs/catalogue.md's Slurm job array, run from where they are installed.
+install(PROGRAMS scripts/cluster/submit.sh scripts/cluster/render-shard.sh scripts/cluster/summarise.sh
+    DESTINATION "${ONDREL_DATA_DIR}/cluster")
 
 # `cmake --install --strip` and CPack strip install(TARGETS) only: strip the app and
 # the plug-in modules too.

@@ -15,6 +15,8 @@ packages=(
     # LV2: the host tests (lilv), Turtle validation, and PipeWire's filter-chain
     liblilv-dev lv2-dev sordi
     pipewire-bin libpipewire-0.3-modules libspa-0.2-modules wireplumber dbus-daemon sox
+    # tests/package/portable-install-test.sh: the menu entry checked and launched
+    desktop-file-utils libglib2.0-bin
     "$@"
 )
 

@@ -46,6 +46,10 @@ mkdir -p "$dist"
 stage="$build/portable/$portable"
 cmake --install "$build" --prefix "$stage" --strip > /dev/null
 
+# The pages keep their folder and images where they are installed: every link works there.
+scripts/check-links.sh "$stage/share/doc/$app" > /dev/null ||
+    { echo "package.sh: the installed documentation has broken links (above)" >&2; exit 1; }
+
 binaries=("$stage/bin/$app" "$stage/bin/ondrel-render" "$stage"/lib/vst3/*.vst3/Contents/*/*.so "$stage"/lib/lv2/*.lv2/*.so)
 scripts/abi-floor.sh "${binaries[@]}" > "$build/abi-floor.env"
 abi() { sed -n "s/^$1=//p" "$build/abi-floor.env"; }
@@ -114,6 +118,11 @@ unpacked="$(mktemp -d)"
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 check_no_build_paths "$unpacked"
+
+# The installed paths that --help and the manual pages name are in the package.
+for path in $({ "$stage/bin/ondrel-render" --help; cat docs/man/*.1; } | grep -o '/usr/[A-Za-z0-9/._-]*' | sort -u); do
+    [ -e "$unpacked$path" ] || { echo "package.sh: $path is named in --help or a manual page but not in the package" >&2; exit 1; }
+done
 
 (cd "$dist" && sha256sum -- *.deb *.tar.gz > SHA256SUMS)
 echo

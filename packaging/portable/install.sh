@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs Zelvarin Ondrel 4.1 from this folder for the current user, no root needed:
-#   the VST3 bundle into ~/.vst3, the LV2 bundle into ~/.lv2,
-#   zelvarin-ondrel and ondrel-render into ~/.local/bin,
-#   the desktop entry, icons and manual pages into ~/.local/share.
+#   the VST3 bundle into ~/.vst3, the LV2 bundle into ~/.lv2, zelvarin-ondrel and
+#   ondrel-render into ~/.local/bin, and the menu entry, icons, manual pages,
+#   documentation and cluster scripts into ~/.local/share.
 #
 #   ./install.sh              install (replaces an earlier install)
-#   ./install.sh --uninstall  remove exactly what install.sh puts there
+#   ./install.sh --uninstall  remove what install.sh put there and the folders it made
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,6 +13,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 bin="$HOME/.local/bin"
 app=zelvarin-ondrel
+# The folders install.sh made, one a line, for --uninstall.
+record="$data/$app/folders-made-by-install"
 
 usage() {
     echo "usage: $0 [--uninstall]" >&2
@@ -42,13 +44,53 @@ items() {
     local page
     for page in "$here"/share/man/man1/*.1.gz; do echo "$page|$data/man/man1"; done
     echo "$here/share/bash-completion/completions/ondrel-render|$data/bash-completion/completions"
+    echo "$here/share/doc/$app|$data/doc"
+    echo "$here/share/$app/cluster|$data/$app"
+}
+
+# Makes a folder with its missing parents and notes each one made in the record.
+make_folder() {
+    local folder="$1" made=()
+    while [ ! -d "$folder" ]; do
+        made+=("$folder")
+        folder="$(dirname "$folder")"
+    done
+    [ ${#made[@]} -gt 0 ] || return 0
+    mkdir -p "$1"
+    printf '%s\n' "${made[@]}" >> "$record"
+}
+
+# The path as one argument of a desktop entry's Exec line: quoted, the characters
+# reserved in quotes escaped, then every backslash doubled for the entry's own escapes.
+quoted_for_exec() {
+    local path="$1" b="\\"
+    path="${path//"$b"/"$b$b$b$b"}"
+    path="${path//'"'/"$b$b\""}"
+    path="${path//'`'/"$b$b\`"}"
+    path="${path//'$'/"$b$b\$"}"
+    path="${path//'%'/'%%'}"
+    printf '"%s"' "$path"
+}
+
+# The menu entry starts the app by its full path (~/.local/bin may not be on PATH),
+# keeping the arguments of its Exec line.
+point_menu_entry_at_app() {
+    local entry="$data/applications/$app.desktop" exec line
+    exec="Exec=$(quoted_for_exec "$bin/$app")"
+    while IFS= read -r line; do
+        case "$line" in
+            "Exec=$app" | "Exec=$app "*) line="$exec${line#"Exec=$app"}" ;;
+        esac
+        printf '%s\n' "$line"
+    done < "$entry" > "$entry.new"
+    mv -f "$entry.new" "$entry"
 }
 
 # Copies beside the old copy first, so that a failed copy leaves the old one in place.
 put() {
     local source="$1" target="$2" name staging
     name="$(basename "$source")"
-    mkdir -p "$target"
+    make_folder "$target"
     staging="$(mktemp -d "$target/.$app-install.XXXXXX")"
     cp -R "$source" "$staging/"
     rm -rf "${target:?}/$name"
@@ -63,12 +105,11 @@ install_all() {
         [ -e "$source" ] || { echo "install.sh: $source is missing: unpack the whole archive again" >&2; exit 1; }
     done < <(items)
 
+    make_folder "$(dirname "$record")"
     while IFS='|' read -r source target; do
         put "$source" "$target"
     done < <(items)
-
-    # The menu entry starts the app by its full path: ~/.local/bin may not be on PATH.
-    sed -i "s|^Exec=$app\$|Exec=\"$bin/$app\"|" "$data/applications/$app.desktop"
+    point_menu_entry_at_app
 
     case ":$PATH:" in
         *":$bin:"*) ;;
@@ -84,6 +125,20 @@ uninstall_all() {
             echo "removed: $target/$(basename "$source")"
         fi
     done < <(items)
+    remove_folders_made
+}
+
+# The folders install.sh made, deepest first, each only if nothing else is in it.
+remove_folders_made() {
+    [ -f "$record" ] || return 0
+    local made folder
+    mapfile -t made < <(sort -u "$record" | awk '{ print length($0) "\t" $0 }' | sort -rn | cut -f 2-)
+    rm -f "$record"
+    for folder in "${made[@]}"; do
+        if rmdir -- "$folder" 2> /dev/null; then
+            echo "removed: $folder/"
+        fi
+    done
 }
 
 if [ "$mode" = install ]; then install_all; else uninstall_all; fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One task of the job array that scripts/cluster/submit.sh submits: renders shard
+# One task of the job array that submit.sh submits: renders shard
 # $SLURM_ARRAY_TASK_ID of SHARDS and writes its JSON report to REPORTS/shard-I.json.
 # Re-run one shard by hand with: sbatch --array=I render-shard.sh SHARDS MANIFEST OUTDIR REPORTS [options...]
 #

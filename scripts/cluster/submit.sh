@@ -2,7 +2,7 @@
 # Masters a catalogue on a Slurm cluster: one job-array task per shard of the
 # manifest, then a job that merges the shards' reports once every task has ended.
 #
-#   scripts/cluster/submit.sh [-n SHARDS] [-c CPUS] [-r REPORTS] MANIFEST OUTDIR [ondrel-render options...]
+#   submit.sh [-n SHARDS] [-c CPUS] [-r REPORTS] MANIFEST OUTDIR [ondrel-render options...]
 #
 #   -n SHARDS   array tasks, each rendering 1/SHARDS of the manifest (default 10)
 #   -c CPUS     cores per task, used as --jobs (default 2)
@@ -11,15 +11,15 @@
 #
 # Options after OUTDIR go to every ondrel-render (e.g. --skip-existing, --format flac).
 # The summary is REPORTS/summary.txt and REPORTS/summary.csv. ONDREL_RENDER names
-# the command (default: ondrel-render on PATH); sbatch's own SBATCH_* variables
-# (SBATCH_PARTITION, SBATCH_ACCOUNT, ...) choose where the jobs run. Prints the
-# array's job id and the summary's job id.
+# the command (default: ondrel-render on PATH, else the one installed with this
+# script); sbatch's own SBATCH_* variables (SBATCH_PARTITION, SBATCH_ACCOUNT, ...)
+# choose where the jobs run. Prints the array's job id and the summary's job id.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 shards=10 cpus=2 reports=""
 
-usage() { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 while getopts "n:c:r:h" option; do
     case "$option" in
@@ -44,6 +44,9 @@ reports="$(realpath -m -- "${reports:-$outdir-reports}")"
 mkdir -p -- "$reports"
 
 render="${ONDREL_RENDER:-$(command -v ondrel-render || true)}"
+case "$here" in
+    */share/zelvarin-ondrel/cluster) [ -n "$render" ] || render="${here%/share/*}/bin/ondrel-render" ;;
+esac
 [ -n "$render" ] && [ -x "$render" ] || { echo "submit.sh: ondrel-render not found (set ONDREL_RENDER)" >&2; exit 2; }
 export ONDREL_RENDER="$render"
 

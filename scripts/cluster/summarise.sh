@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The job that scripts/cluster/submit.sh runs after the whole array: merges the
+# The job that submit.sh runs after the whole array: merges the
 # shards' reports into REPORTS/summary.txt and REPORTS/summary.csv, in manifest order.
 # A shard whose report is missing shows up as missing tracks (exit status 1).
 #

@@ -224,16 +224,21 @@ as_tester sh -c "cd /tmp && tar xzf /tmp/dist/$(basename "$tarball")"
 unpacked="/tmp/$(basename "$tarball" .tar.gz)"
 as_tester "$unpacked/install.sh" > "$root/tmp/install-sh.log" || { cat "$root/tmp/install-sh.log"; fail "install.sh"; }
 as_tester "$unpacked/install.sh" > /dev/null || fail "install.sh over an earlier install"
-installed_home="$(cd "$root/home/tester" && find . \( -type f -o -type l \) | sort)"
-echo "   installed $(echo "$installed_home" | wc -l) files into HOME"
+installed_home="$(cd "$root/home/tester" && find . -mindepth 1 | sort)"
+echo "   installed $(cd "$root/home/tester" && find . \( -type f -o -type l \) | wc -l) files into HOME"
+grep -qx "Exec=\"/home/tester/.local/bin/$app\" %f" "$root/home/tester/.local/share/applications/$app.desktop" ||
+    fail "the menu entry does not start the app by its full path: $(grep '^Exec=' "$root/home/tester/.local/share/applications/$app.desktop")"
 check_programs tester /home/tester/.local/bin "/home/tester/.vst3/$product.vst3"
 check_desktop tester /home/tester/.local/bin
 
 as_tester "$unpacked/install.sh" --uninstall > /dev/null || fail "install.sh --uninstall"
-remaining="$(cd "$root/home/tester" && find . \( -type f -o -type l \) | sort)"
-left="$(comm -12 <(echo "$installed_home") <(echo "$remaining"))"
+remaining="$(cd "$root/home/tester" && find . -mindepth 1 | sort)"
+# Of what install.sh made, only folders that the programs have since written into may stay.
+left="$(comm -12 <(echo "$installed_home") <(echo "$remaining") | while read -r path; do
+    if [ ! -d "$root/home/tester/$path" ] || [ -z "$(ls -A "$root/home/tester/$path")" ]; then echo "$path"; fi
+done)"
 [ -z "$left" ] || fail "install.sh --uninstall left: $left"
-echo "   --uninstall removed every installed file; HOME keeps: ${remaining:-nothing}" | tr '\n' ' '
+echo "   --uninstall removed every installed file and folder; HOME keeps: ${remaining:-nothing}" | tr '\n' ' '
 echo
 
 #==============================================================================

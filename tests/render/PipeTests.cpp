@@ -3,7 +3,9 @@
 
 #include "RenderTestSupport.h"
 
+#include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace ondrel::test;
 
@@ -94,4 +96,81 @@ TEST_F (RenderTest, OutputsAmongDevicesOrOnATerminalAreRefused)
     ASSERT_TRUE (terminal.waitForProcessToFinish (60000));
     EXPECT_EQ (terminal.getExitCode(), 1u);
     EXPECT_TRUE (output.contains ("the standard output (-) is a terminal")) << output;
+}
+
+namespace
+{
+juce::MemoryBlock contentsOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+/** The RIFF and data chunk sizes of a WAV file's first 44 bytes. */
+std::pair<juce::uint32, juce::uint32> headerSizes (const juce::File& file)
+{
+    const auto data = contentsOf (file);
+
+    if (data.getSize() < 44)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    return { juce::ByteOrder::littleEndianInt (bytes + 4), juce::ByteOrder::littleEndianInt (bytes + 40) };
+}
+} // namespace
+
+TEST_F (RenderTest, StandardOutputToAFileIsTheFileANamedOutputGets)
+{
+    writeInt24 (file ("in.wav"), programme (2, 48000, 48000.0, 74), 48000.0);
+    ASSERT_EQ (runShell (folder, "ondrel-render --quiet in.wav alone.wav && ondrel-render --quiet in.wav alone.flac"), 0);
+
+    struct Case
+    {
+        const char* command;
+        const char* output;
+        const char* before; // what the shell writes around the render in the same file
+        const char* after;
+        const char* sameAs;
+    };
+    const Case cases[] {
+        { "sox -V1 in.wav -t wav - | ondrel-render - - --quiet > out.wav", "out.wav", "", "", "alone.wav" },
+        { "ondrel-render in.wav - --format flac --quiet > out.flac", "out.flac", "", "", "alone.flac" },
+        { "{ printf abc && ondrel-render - - --quiet < in.wav && printf xyz; } > out.bin", "out.bin", "abc", "xyz", "alone.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.command);
+        ASSERT_EQ (runShell (folder, c.command), 0);
+
+        const auto named = contentsOf (file (c.sameAs));
+        juce::MemoryBlock expected (c.before, std::strlen (c.before));
+        expected.append (named.getData(), named.getSize());
+        expected.append (c.after, std::strlen (c.after));
+        EXPECT_TRUE (contentsOf (file (c.output)) == expected) << "not the bytes of " << c.sameAs;
+    }
+
+    // read back cleanly: no damage warning, the whole length and no more
+    for (const auto* name : { "out.wav", "out.flac" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (runShell (folder, "ondrel-render --analyse --quiet " + juce::String (name)), 0);
+        EXPECT_EQ (runShell (folder, "test \"$(soxi -s " + juce::String (name) + ")\" = 48000"), 0);
+        EXPECT_EQ (runShell (folder, "test \"$(ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 " + juce::String (name) + ")\" = 48000"), 0);
+    }
+}
+
+TEST_F (RenderTest, StandardOutputThatCannotSeekBackGetsTheStreamingHeader)
+{
+    writeInt24 (file ("in.wav"), programme (2, 4800, 48000.0, 75), 48000.0);
+
+    // a pipe, and a file opened for appending, whose writes all go to its end
+    for (const auto* command : { "ondrel-render - - --quiet < in.wav | cat > out.wav", "ondrel-render - - --quiet < in.wav >> out.wav" })
+    {
+        SCOPED_TRACE (command);
+        file ("out.wav").deleteFile();
+        ASSERT_EQ (runShell (folder, command), 0);
+        EXPECT_EQ (headerSizes (file ("out.wav")), std::make_pair (0xffffffffu, 0xffffffffu));
+    }
 }

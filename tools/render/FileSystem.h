@@ -31,6 +31,14 @@ std::int64_t writeAt (int fd, const void* data, std::size_t size, std::int64_t o
 /** Writes at the current position (write); the count written, or -1. */
 std::int64_t writeTo (int fd, const void* data, std::size_t size) noexcept;
 
+/** The position of a regular file whose writes land where it is positioned, so
+    that a header written first can be rewritten in place; -1 for a pipe, a
+    terminal, a device or a file opened for appending (>>). */
+std::int64_t rewritablePosition (int fd) noexcept;
+
+/** Moves the file's position to an offset from its start (lseek); the offset, or -1. */
+std::int64_t seekTo (int fd, std::int64_t offset) noexcept;
+
 /** Flushes the file's data to the disk. */
 int sync (int fd) noexcept;
 

@@ -28,6 +28,28 @@ std::int64_t writeTo (int fd, const void* data, std::size_t size) noexcept
     return ::write (fd, data, size);
 }
 
+std::int64_t rewritablePosition (int fd) noexcept
+{
+    struct stat info
+    {};
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        return -1;
+
+    // appending writes go to the end whatever the position
+    const auto flags = ::fcntl (fd, F_GETFL);
+
+    if (flags < 0 || (flags & O_APPEND) != 0)
+        return -1;
+
+    return ::lseek (fd, 0, SEEK_CUR);
+}
+
+std::int64_t seekTo (int fd, std::int64_t offset) noexcept
+{
+    return ::lseek (fd, static_cast<off_t> (offset), SEEK_SET);
+}
+
 int sync (int fd) noexcept
 {
     return ::fsync (fd);

@@ -77,6 +77,23 @@ std::int64_t writeTo (int fd, const void* data, std::size_t size) noexcept
     return ::_write (fd, data, static_cast<unsigned int> (size < largest ? size : largest));
 }
 
+// A file opened for appending cannot be told apart here; cmd's >> only positions
+// the file at its end, where the header is then rewritten in place.
+std::int64_t rewritablePosition (int fd) noexcept
+{
+    const auto handle = reinterpret_cast<HANDLE> (::_get_osfhandle (fd));
+
+    if (handle == INVALID_HANDLE_VALUE || GetFileType (handle) != FILE_TYPE_DISK)
+        return -1;
+
+    return ::_lseeki64 (fd, 0, SEEK_CUR);
+}
+
+std::int64_t seekTo (int fd, std::int64_t offset) noexcept
+{
+    return ::_lseeki64 (fd, offset, SEEK_SET);
+}
+
 // FlushFileBuffers on the file's handle.
 int sync (int fd) noexcept
 {

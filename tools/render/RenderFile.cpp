@@ -36,25 +36,45 @@ namespace
         return {};
     }
 
-    std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& file)
+    std::unique_ptr<juce::AudioFormat> formatNamed (const juce::String& name)
     {
-        if (file.hasFileExtension ("flac"))
+        if (name == "flac")
             return std::make_unique<juce::FlacAudioFormat>();
 
         return std::make_unique<juce::WavAudioFormat>();
     }
 
-    /** A 24-bit writer of the target's format into the file, or none when the format refuses the source. */
-    std::unique_ptr<juce::AudioFormatWriter> createWriter (SafeOutputFile& file, const SampleSource& source)
+    std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& file)
     {
-        auto stream = file.createStream();
+        return formatNamed (file.hasFileExtension ("flac") ? "flac" : "wav");
+    }
+
+    /** A 24-bit writer of the format into the stream, which it takes over; none (the stream kept) when the format refuses the source. */
+    std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format, std::unique_ptr<juce::OutputStream>& stream,
+                                                           const SampleSource& source)
+    {
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            formatFor (file.getTarget())->createWriterFor (stream.get(), source.sampleRate, static_cast<unsigned int> (source.numChannels), 24, {}, 0));
+            format.createWriterFor (stream.get(), source.sampleRate, static_cast<unsigned int> (source.numChannels), 24, {}, 0));
 
         if (writer != nullptr)
             stream.release(); // the writer owns it now
 
         return writer;
+    }
+
+    /** The writer for the standard output: WAV with the "unknown length" header on a pipe,
+        else the writer a named file of that format gets, which rewrites its header at the end.
+    */
+    std::unique_ptr<juce::AudioFormatWriter> createStandardOutputWriter (const juce::String& format, const SampleSource& source,
+                                                                         int& writeError)
+    {
+        auto stream = std::make_unique<StandardOutputStream> (writeError);
+
+        if (format != "flac" && ! stream->canSeekBack())
+            return std::make_unique<StreamingWavWriter> (stream.release(), source.sampleRate, source.numChannels);
+
+        std::unique_ptr<juce::OutputStream> output (std::move (stream));
+        return createWriter (*formatNamed (format), output, source);
     }
 } // namespace
 
@@ -118,7 +138,8 @@ namespace
     RenderOutcome renderInto (SafeOutputFile& file, SampleSource& source, const RenderOptions& options,
                               RenderResult& result, const juce::String& inputName)
     {
-        auto writer = createWriter (file, source);
+        auto stream = file.createStream();
+        auto writer = createWriter (*formatFor (file.getTarget()), stream, source);
 
         if (writer == nullptr)
             return RenderOutcome::failure ("cannot write " + file.getShownName() + ": " + formatFor (file.getTarget())->getFormatName()
@@ -133,25 +154,18 @@ namespace
         return outcome;
     }
 
-    /** Renders the source to the standard output: streaming WAV or FLAC. */
+    /** Renders the source to the standard output: WAV or FLAC. */
     RenderOutcome renderToStandardOutput (const FileTask& task, SampleSource& source, const RenderOptions& options,
                                           RenderResult& result)
     {
         auto writeError = 0;
-        auto stream = std::make_unique<StandardOutputStream> (writeError);
-        std::unique_ptr<juce::AudioFormatWriter> writer;
-
-        if (task.streamFormat == "flac")
-            writer.reset (juce::FlacAudioFormat().createWriterFor (stream.get(), source.sampleRate, static_cast<unsigned int> (source.numChannels), 24, {}, 0));
-        else
-            writer = std::make_unique<StreamingWavWriter> (stream.get(), source.sampleRate, source.numChannels);
+        auto writer = createStandardOutputWriter (task.streamFormat, source, writeError);
 
         if (writer == nullptr)
             return RenderOutcome::failure ("cannot write " + task.outputName + ": FLAC does not take " + juce::String (source.sampleRate) + " Hz");
 
-        stream.release(); // the writer owns it now
         auto outcome = render (source, *writer, options, result);
-        writer.reset(); // the encoder's last frames
+        writer.reset(); // the encoder's last frames, or the header rewrite
 
         if (writeError != 0 && outcome != RenderOutcome::Kind::cancelled)
             return RenderOutcome::failure (StandardOutputStream::describe (writeError));

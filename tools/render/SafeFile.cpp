@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -327,13 +328,47 @@ juce::String finishAndCommitAll (const std::vector<SafeOutputFile*>& files)
 }
 
 //==============================================================================
+StandardOutputStream::StandardOutputStream (int& errorNumber)
+    : start (fs::rewritablePosition (fs::standardOutput)),
+      firstError (errorNumber)
+{
+}
+
+StandardOutputStream::~StandardOutputStream()
+{
+    // what follows this command in the same file goes after the audio, not over it
+    if (canSeekBack() && position != end && firstError == 0 && fs::seekTo (fs::standardOutput, start + end) < 0)
+        fail (errno);
+}
+
+void StandardOutputStream::fail (int errorNumber) noexcept
+{
+    if (firstError == 0)
+        firstError = errorNumber != 0 ? errorNumber : EIO;
+}
+
 bool StandardOutputStream::setPosition (juce::int64 newPosition)
 {
     if (newPosition == position)
         return true;
 
-    seekRefused = true; // what follows would overwrite a header that has gone down the pipe
-    return false;
+    if (! canSeekBack())
+    {
+        seekRefused = true; // what follows would overwrite a header that has gone down the pipe
+        return false;
+    }
+
+    if (newPosition < 0 || firstError != 0)
+        return false;
+
+    if (fs::seekTo (fs::standardOutput, start + newPosition) < 0)
+    {
+        fail (errno);
+        return false;
+    }
+
+    position = newPosition;
+    return true;
 }
 
 bool StandardOutputStream::write (const void* data, size_t size)
@@ -353,7 +388,7 @@ bool StandardOutputStream::write (const void* data, size_t size)
 
         if (n <= 0)
         {
-            firstError = n < 0 ? errno : EIO;
+            fail (n < 0 ? errno : EIO);
             return false;
         }
 
@@ -362,6 +397,7 @@ bool StandardOutputStream::write (const void* data, size_t size)
         position += n;
     }
 
+    end = std::max (end, position);
     return true;
 }
 

@@ -80,14 +80,20 @@ private:
 */
 juce::String finishAndCommitAll (const std::vector<SafeOutputFile*>& files);
 
-/** The standard output as a stream for audio: every write checked, and no seeking
-    back (a pipe cannot), so a writer's header rewrite after a refused seek is dropped.
+/** The standard output as a stream for audio, every write checked. When it is a
+    regular file (`> out.wav`), a writer may seek back to rewrite its header, and the
+    file is left positioned at the end of what was written. A pipe cannot seek, so
+    there a writer's header rewrite after a refused seek is dropped.
 */
 class StandardOutputStream : public juce::OutputStream
 {
 public:
     /** The first failed write's errno goes to `errorNumber`, which outlives the stream (a writer deletes it). */
-    explicit StandardOutputStream (int& errorNumber) : firstError (errorNumber) {}
+    explicit StandardOutputStream (int& errorNumber);
+    ~StandardOutputStream() override;
+
+    /** True when the standard output is a file that a header can be rewritten in. */
+    bool canSeekBack() const noexcept { return start >= 0; }
 
     void flush() override {}
     juce::int64 getPosition() override { return position; }
@@ -98,9 +104,12 @@ public:
     static juce::String describe (int errorNumber);
 
 private:
-    juce::int64 position = 0;
+    const std::int64_t start; // the file's position at the stream's start, or -1
+    juce::int64 position = 0, end = 0;
     int& firstError;
     bool seekRefused = false;
+
+    void fail (int errorNumber) noexcept;
 };
 
 /** The standard input copied to a temporary file (removed with this object, or by
