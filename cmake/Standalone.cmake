@@ -9,16 +9,22 @@ endif()
 
 add_library(ondrel_desk STATIC
     source/standalone/BackgroundJob.h
+    source/standalone/DeskArguments.cpp
+    source/standalone/DeskArguments.h
     source/standalone/DeskLook.cpp
     source/standalone/DeskLook.h
     source/standalone/DeskView.cpp
     source/standalone/DeskView.h
     source/standalone/ExportJob.cpp
     source/standalone/ExportJob.h
+    source/standalone/LoudnessGraph.cpp
+    source/standalone/LoudnessGraph.h
     source/standalone/LoudnessMatch.cpp
     source/standalone/LoudnessMatch.h
     source/standalone/MainWindow.cpp
     source/standalone/MainWindow.h
+    source/standalone/MasterFigures.cpp
+    source/standalone/MasterFigures.h
     source/standalone/Player.cpp
     source/standalone/Player.h
     source/standalone/RenderBridge.cpp
@@ -29,7 +35,10 @@ ondrel_use_shared_code(ondrel_desk)
 target_include_directories(ondrel_desk PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone")
 target_link_libraries(ondrel_desk PRIVATE ondrel_render_core OndrelData)
 
-target_compile_definitions(Ondrel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+# Our own entry point answers the command line (--help, --version, a wrong one, no
+# display) before the framework opens a window.
+target_compile_definitions(Ondrel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 target_sources(Ondrel_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/DeskApplication.cpp")
 set_source_files_properties(source/standalone/DeskApplication.cpp PROPERTIES COMPILE_OPTIONS "${ONDREL_WARNING_FLAGS}")
 target_include_directories(Ondrel_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone")

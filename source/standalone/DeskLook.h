@@ -15,7 +15,12 @@ public:
     inline static const juce::Colour dim { 0xff8b9097 };
     inline static const juce::Colour accent { 0xfff0a040 }; // the master, as in the plot
     inline static const juce::Colour dry { 0xff78a6d8 };    // the song as it is
+    inline static const juce::Colour leveler { 0xff8cc084 };
+    inline static const juce::Colour reduction { 0xffe2493a }; // the limiter's
     inline static const juce::Colour error { 0xffe86a5a };
+
+    /** Text written in UTF-8 in the source (arrows, ellipses, quotes). */
+    static juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
     /** IBM Plex Mono, compiled into the plug-in. */
     static juce::Font monospace (float height, bool semiBold = false);

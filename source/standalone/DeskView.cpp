@@ -1,5 +1,6 @@
 #include "DeskView.h"
 
+#include "DeskArguments.h"
 #include "OndrelProcessor.h"
 #include "editor/OndrelEditor.h"
 
@@ -7,10 +8,7 @@
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
+constexpr auto utf8 = &DeskLook::utf8;
 
 juce::String formatTime (double seconds)
 {
@@ -24,6 +22,76 @@ juce::String formatRate (double rate)
 }
 
 const auto lastFolderKey = "lastFolder";
+const auto saveHint = "Saves the master as 24-bit WAV or FLAC, exactly as ondrel-render does";
+
+/** What to do about having no audio output, or nothing while one is open. */
+juce::String outputHint (juce::AudioDeviceManager& devices)
+{
+    if (devices.getCurrentAudioDevice() != nullptr)
+        return {};
+
+    for (auto* type : devices.getAvailableDeviceTypes())
+        if (! type->getDeviceNames (false).isEmpty())
+            return "No audio output is open: choose one above to play songs. Opening, measuring and saving work without.";
+
+    return "No audio output found: connect one (or start the sound server) and open this again. "
+           "Opening, measuring and saving songs work without.";
+}
+
+/** The device selector, with a hint under it while no output is open. */
+class AudioSettings : public juce::Component,
+                      private juce::ChangeListener
+{
+public:
+    explicit AudioSettings (juce::AudioDeviceManager& d) : devices (d)
+    {
+        hint.setFont (DeskLook::monospace (12.0f));
+        hint.setJustificationType (juce::Justification::topLeft);
+        addAndMakeVisible (selector);
+        addChildComponent (hint);
+        devices.addChangeListener (this);
+        selector.setBounds (0, 0, width, 280); // the selector then takes the height it needs
+        update();
+    }
+
+    ~AudioSettings() override { devices.removeChangeListener (this); }
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child == &selector)
+            layOut();
+    }
+
+private:
+    static constexpr int width = 520;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { update(); }
+
+    void update()
+    {
+        hint.setText (outputHint (devices), juce::dontSendNotification);
+        hint.setVisible (hint.getText().isNotEmpty());
+        layOut();
+    }
+
+    /** The hint right under the selector's rows in use. */
+    void layOut()
+    {
+        auto rowsBottom = 0;
+
+        for (auto* row : selector.getChildren())
+            if (row->isVisible())
+                rowsBottom = juce::jmax (rowsBottom, row->getBottom());
+
+        hint.setBounds (16, rowsBottom + 12, width - 32, hint.isVisible() ? 36 : 0);
+        setSize (width, juce::jmax (rowsBottom, hint.getBottom()) + 12);
+    }
+
+    juce::AudioDeviceManager& devices;
+    // the processor takes no MIDI, and the desk plays songs, not an input
+    juce::AudioDeviceSelectorComponent selector { devices, 0, 0, 1, 2, false, false, true, false };
+    juce::Label hint;
+};
 } // namespace
 
 const juce::StringArray& DeskView::songExtensions()
@@ -112,12 +180,13 @@ DeskView::DeskView (ondrel::OndrelProcessor& p, juce::AudioDeviceManager& device
     saveButton.setButtonText (utf8 (u8"Save master…"));
     saveButton.onClick = [this] { chooseMaster(); };
     addAndMakeVisible (saveButton);
-    exportBar.setTextToDisplay ("Saves the master as 24-bit WAV or FLAC, exactly as ondrel-render does");
+    exportBar.setTextToDisplay (saveHint);
     addAndMakeVisible (exportBar);
     cancelButton.onClick = [this] { exporter.stop(); };
     addAndMakeVisible (cancelButton);
 
     addChildComponent (report);
+    addChildComponent (figures);
 
     sourcePlayer.setSource (&player);
     deviceManager.addAudioCallback (&sourcePlayer);
@@ -153,6 +222,12 @@ DeskView::~DeskView()
 
 bool DeskView::openSong (const juce::File& file)
 {
+    if (exporter.isRunning())
+    {
+        showStatus (utf8 (u8"A master is being saved: wait for it or “Cancel” it, then open the song"), true);
+        return false;
+    }
+
     auto opened = ondrel::desk::openSong (file);
 
     if (opened.reader == nullptr)
@@ -166,6 +241,8 @@ bool DeskView::openSong (const juce::File& file)
     const auto channels = opened.reader->numChannels;
 
     song = file;
+    songWarning = opened.warning;
+    clearLastMaster();
     rememberFolder (file.getParentDirectory());
     player.load (std::move (opened.reader));
     player.setLooping (loopButton.getToggleState());
@@ -197,6 +274,7 @@ void DeskView::saveMaster (const juce::File& target)
     if (target == song)
     {
         exportBar.setTextToDisplay ("The master cannot replace the song itself: choose another name");
+        finishSave (false, "the master cannot replace the song itself");
         return;
     }
 
@@ -280,7 +358,6 @@ void DeskView::paint (juce::Graphics& g)
         g.setFont (DeskLook::monospace (12.0f, true));
         g.drawText ("LAST MASTER  " + exporter.getTarget().getFileName(),
                     report.getBounds().withY (margin).withHeight (reportTop - margin - 4), juce::Justification::centredLeft, true);
-        paintSummary (g);
     }
 }
 
@@ -290,60 +367,6 @@ void DeskView::paintOverChildren (juce::Graphics& g)
     {
         g.setColour (DeskLook::accent);
         g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (3.0f), 6.0f, 3.0f);
-    }
-}
-
-void DeskView::paintSummary (juce::Graphics& g)
-{
-    // the master's headline figures, large, in the free space below the controls
-    const auto area = juce::Rectangle<int> (margin, deskBounds().getBottom(), panelWidth, getHeight() - deskBounds().getBottom() - margin);
-
-    if (area.getHeight() < 84)
-        return;
-
-    const auto& r = exporter.getResult();
-    struct Figure
-    {
-        const char* name;
-        double before, after;
-        const char* unit;
-    };
-    const Figure figures[] { { "INTEGRATED LOUDNESS", r.input.integratedLufs, r.master.integratedLufs, "LUFS" },
-                             { "LOUDNESS RANGE", r.input.rangeLu, r.master.rangeLu, "LU" },
-                             { "TRUE PEAK", r.input.truePeakDbtp, r.master.truePeakDbtp, "dBTP" } };
-
-    auto box = area.withTrimmedTop (4);
-    g.setColour (DeskLook::panel);
-    g.fillRoundedRectangle (box.toFloat(), 6.0f);
-    g.setColour (DeskLook::edge);
-    g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 6.0f, 1.0f);
-    box = box.withSizeKeepingCentre (box.getWidth() - 40, 70);
-    const auto columnWidth = box.getWidth() / 3;
-
-    for (const auto& f : figures)
-    {
-        auto column = box.removeFromLeft (columnWidth);
-        g.setColour (DeskLook::dim);
-        g.setFont (DeskLook::monospace (11.5f, true));
-        g.drawText (f.name, column.removeFromTop (18), juce::Justification::centredLeft);
-
-        auto values = column.removeFromTop (34);
-        g.setFont (DeskLook::monospace (24.0f, true));
-        const auto before = ondrel::desk::formatDecibels (f.before);
-        const auto after = ondrel::desk::formatDecibels (f.after);
-        const auto beforeWidth = juce::roundToInt (g.getCurrentFont().getStringWidthFloat (before + " ")) + 1;
-        g.setColour (DeskLook::dry);
-        g.drawText (before, values.removeFromLeft (beforeWidth), juce::Justification::centredLeft);
-        g.setColour (DeskLook::dim);
-        g.setFont (DeskLook::monospace (18.0f));
-        g.drawText (utf8 (u8"→"), values.removeFromLeft (26), juce::Justification::centredLeft);
-        g.setColour (DeskLook::accent);
-        g.setFont (DeskLook::monospace (24.0f, true));
-        g.drawText (after, values, juce::Justification::centredLeft);
-
-        g.setColour (DeskLook::dim);
-        g.setFont (DeskLook::monospace (11.5f));
-        g.drawText (juce::String (f.unit) + utf8 (u8"  song → master"), column.removeFromTop (18), juce::Justification::centredLeft);
     }
 }
 
@@ -377,9 +400,15 @@ void DeskView::resized()
     exportBar.setBounds (save.withTrimmedLeft (10).withTrimmedRight (10));
 
     report.setBounds (deskBounds().getRight(), reportTop, ReportView::width, getHeight() - reportTop - margin);
+    figures.setBounds (margin, deskBounds().getBottom(), panelWidth, getHeight() - deskBounds().getBottom() - margin);
 }
 
 void DeskView::timerCallback()
+{
+    refresh();
+}
+
+void DeskView::refresh()
 {
     updateTransport();
     updateMeasurement();
@@ -423,10 +452,15 @@ void DeskView::updateMeasurement()
     if (state == BackgroundJob::State::finished)
     {
         const auto& m = match.getMeasurement();
-        auto text = facts.getText().upToLastOccurrenceOf (utf8 (u8"  ·  "), false, false);
-        text << utf8 (u8"  ·  ") << ondrel::desk::formatDecibels (m.input.integratedLufs) << " LUFS, "
-             << ondrel::desk::formatDecibels (m.input.truePeakDbtp) << " dBTP"
-             << utf8 (u8"  →  master ") << ondrel::desk::formatDecibels (m.master.integratedLufs) << " LUFS";
+        auto text = facts.getText().upToLastOccurrenceOf (utf8 (u8"  ·  "), false, false) + utf8 (u8"  ·  ");
+
+        if (m.loudnessNote.isNotEmpty())
+            text << m.loudnessNote;
+        else
+            text << ondrel::desk::formatDecibels (m.input.integratedLufs) << " LUFS, "
+                 << ondrel::desk::formatDecibels (m.input.truePeakDbtp) << " dBTP"
+                 << utf8 (u8"  →  master ") << ondrel::desk::formatDecibels (m.master.integratedLufs) << " LUFS";
+
         facts.setText (text, juce::dontSendNotification);
     }
     else if (state == BackgroundJob::State::failed)
@@ -455,25 +489,49 @@ void DeskView::updateExport()
     const auto& result = exporter.getResult();
 
     if (state == BackgroundJob::State::finished)
-    {
-        exportBar.setTextToDisplay (utf8 (u8"Saved ") + exporter.getTarget().getFullPathName());
-        report.setReport (result.report, result.plot);
-        report.setVisible (true);
-        setSize (withReportBounds().getWidth(), withReportBounds().getHeight());
-        resized();
-        repaint();
-    }
+        showLastMaster();
     else if (state == BackgroundJob::State::cancelled)
-    {
         exportBar.setTextToDisplay ("Cancelled: nothing was saved");
-    }
     else if (state == BackgroundJob::State::failed)
-    {
         exportBar.setTextToDisplay ("Not saved: " + result.error);
-    }
 
-    if (onSaveFinished != nullptr && state != BackgroundJob::State::running)
-        onSaveFinished (state == BackgroundJob::State::finished);
+    if (state != BackgroundJob::State::running)
+        finishSave (state == BackgroundJob::State::finished,
+                    state == BackgroundJob::State::cancelled ? juce::String ("cancelled") : result.error);
+}
+
+void DeskView::showLastMaster()
+{
+    const auto& result = exporter.getResult();
+    exportBar.setTextToDisplay (utf8 (u8"Saved ") + exporter.getTarget().getFullPathName());
+    report.setReport (result);
+    report.setVisible (true);
+    figures.show (result);
+    setSize (withReportBounds().getWidth(), withReportBounds().getHeight());
+    resized();
+    figures.setVisible (figures.getHeight() >= MasterFigures::minimumHeight);
+    repaint();
+}
+
+void DeskView::clearLastMaster()
+{
+    // the report and figures were of another song's master
+    if (! report.isVisible())
+        return;
+
+    report.clear();
+    report.setVisible (false);
+    figures.clear();
+    figures.setVisible (false);
+    exportBar.setTextToDisplay (saveHint);
+    setSize (deskBounds().getWidth(), deskBounds().getHeight());
+    repaint();
+}
+
+void DeskView::finishSave (bool saved, const juce::String& reason)
+{
+    if (onSaveFinished != nullptr)
+        onSaveFinished (saved, reason);
 }
 
 void DeskView::showStatus (const juce::String& message, bool isError)
@@ -515,7 +573,9 @@ void DeskView::chooseMaster()
 {
     const auto suggestion = lastFolder().getChildFile (song.getFileNameWithoutExtension() + " master.wav");
     chooser = std::make_unique<juce::FileChooser> ("Save the master", suggestion, "*.wav;*.flac");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+    // canSelectFiles lists the existing masters too, not only the folders
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
                           [this] (const juce::FileChooser& c) {
                               auto target = c.getResult();
 
@@ -532,10 +592,7 @@ void DeskView::chooseMaster()
 
 std::unique_ptr<juce::Component> DeskView::createAudioSettings (juce::AudioDeviceManager& devices)
 {
-    // the processor takes no MIDI, and the desk plays songs, not an input
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (devices, 0, 0, 1, 2, false, false, true, false);
-    selector->setSize (520, 280);
-    return selector;
+    return std::make_unique<AudioSettings> (devices);
 }
 
 void DeskView::showAudioSettings()
@@ -554,10 +611,11 @@ void DeskView::showAudioSettings()
 
 void DeskView::showAbout()
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, JucePlugin_Name,
-                                            juce::String ("Version ") + ondrel::version::versionAndRevision + "\n"
-                                                + JucePlugin_Manufacturer,
-                                            "OK", this);
+    // which name is the product's and which number the release's
+    const auto text = juce::String ("Product: ") + ondrel::version::productName + ", by " + JucePlugin_Manufacturer + "\n"
+                    + "Release: " + ondrel::version::versionAndRevision + "\n"
+                    + "App: the mastering desk (" + ondrel::desk::commandName + ")";
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "About", text, "OK", this);
 }
 
 juce::File DeskView::lastFolder() const

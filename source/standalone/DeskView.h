@@ -3,6 +3,7 @@
 #include "DeskLook.h"
 #include "ExportJob.h"
 #include "LoudnessMatch.h"
+#include "MasterFigures.h"
 #include "Player.h"
 #include "ReportView.h"
 
@@ -16,7 +17,7 @@ class OndrelProcessor;
 
 /** The main window's content: the song and its figures above the front panel,
     the transport and the loudness-matched A/B below it, "Save master…", and the
-    report of the last saved master beside it all.
+    report of the last saved master beside it all (until another song is opened).
 */
 class DeskView : public juce::Component,
                  public juce::FileDragAndDropTarget,
@@ -26,22 +27,33 @@ public:
     DeskView (ondrel::OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
     ~DeskView() override;
 
-    /** Opens a song; false (and the reason shown in the window) when it cannot be played. */
+    /** Opens a song, putting away the last master's report; false (and the reason
+        shown in the window) when it cannot be played or a master is being saved.
+    */
     bool openSong (const juce::File&);
 
     /** Starts saving the master of the open song to `target`. */
     void saveMaster (const juce::File& target);
 
+    /** Brings the window up to date with the player and the background jobs (a timer calls it). */
+    void refresh();
+
     /** Called when another song has been opened. */
     std::function<void()> onSongChanged;
 
-    /** Called once a master has been saved (after the report is shown), or its save failed. */
-    std::function<void (bool saved)> onSaveFinished;
+    /** Called once a master has been saved (after the report is shown), or with the reason it was not. */
+    std::function<void (bool saved, const juce::String& reason)> onSaveFinished;
 
     Player& getPlayer() noexcept { return player; }
     const juce::File& getSong() const noexcept { return song; }
     juce::String getStatus() const { return status.getText(); }
+    juce::String getFacts() const { return facts.getText(); }
+    bool isSaving() const noexcept { return exporter.isRunning(); }
     const ReportView& getReportView() const noexcept { return report; }
+    const MasterFigures& getFigures() const noexcept { return figures; }
+
+    /** What is wrong with the open song though it plays (a damaged file), or empty. */
+    const juce::String& getSongWarning() const noexcept { return songWarning; }
 
     bool isInterestedInFileDrag (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray&, int x, int y) override;
@@ -70,7 +82,8 @@ public:
     static juce::Rectangle<int> deskBounds();
     static juce::Rectangle<int> withReportBounds();
 
-    /** The audio settings: output device, rate and buffer size; no input, no MIDI. */
+    /** The audio settings: output device, rate and buffer size, no input, no MIDI; and
+        a hint while no output is open. */
     static std::unique_ptr<juce::Component> createAudioSettings (juce::AudioDeviceManager&);
 
     /** The song file types the command reads. */
@@ -79,7 +92,9 @@ public:
 private:
     void timerCallback() override;
     void togglePlay();
-    void paintSummary (juce::Graphics&);
+    void clearLastMaster();
+    void showLastMaster();
+    void finishSave (bool saved, const juce::String& reason);
     void updateTransport();
     void updateMeasurement();
     void updateExport();
@@ -103,6 +118,7 @@ private:
     LoudnessMatch match;
     ExportJob exporter;
     juce::File song;
+    juce::String songWarning;
 
     juce::TextButton openButton { "Open song..." };
     juce::Label title, facts, status;
@@ -125,6 +141,7 @@ private:
     juce::TextButton cancelButton { "Cancel" };
 
     ReportView report;
+    MasterFigures figures;
     std::unique_ptr<juce::FileChooser> chooser;
     BackgroundJob::State shownMatchState = BackgroundJob::State::idle, shownExportState = BackgroundJob::State::idle;
     bool dropHover = false;

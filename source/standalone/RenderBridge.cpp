@@ -1,8 +1,9 @@
 #include "RenderBridge.h"
 
 #include "AudioInput.h"
-#include "LoudnessPlot.h"
+#include "LoudnessMeter.h"
 #include "NullAudioWriter.h"
+#include "PlotLayout.h"
 #include "RenderFile.h"
 #include "Report.h"
 
@@ -24,6 +25,12 @@ namespace
         return options;
     }
 
+    LoudnessHistory historyOf (const render::RenderResult& r)
+    {
+        return { render::LoudnessMeter::hopSeconds, static_cast<double> (r.lengthInSamples) / r.sampleRate,
+                 r.inputShortTerm, r.outputShortTerm, r.levelerGainPerHop, r.limiterReductionPerHop };
+    }
+
     juce::String whyNot (const render::RenderOutcome& outcome)
     {
         return outcome == render::RenderOutcome::Kind::cancelled ? juce::String ("cancelled") : outcome.message;
@@ -41,28 +48,28 @@ Measurement measure (const juce::File& song, const Progress& progress, const std
     auto opened = render::openInput (song, song.getFileName());
 
     if (opened.error.isNotEmpty())
-        return { opened.error, {}, {} };
+        return { opened.error, {}, {}, {} };
 
     auto& source = opened.source; // only the frames the file really holds
     render::NullAudioWriter writer (source.sampleRate, source.numChannels);
     render::RenderResult result;
 
     if (const auto outcome = render::render (source, writer, optionsFor (progress, cancelled), result); ! outcome.isRendered())
-        return { whyNot (outcome), {}, {} };
+        return { whyNot (outcome), {}, {}, {} };
 
-    return { {}, fromSummary (result.input), fromSummary (result.output) };
+    return { {}, fromSummary (result.input), fromSummary (result.output), render::loudnessNote (result) };
 }
 
 SavedMaster saveMaster (const juce::File& song, const juce::File& target, const Progress& progress,
                         const std::atomic<bool>& cancelled)
 {
     // renderFile keeps the loudness history only for a plot file; that file goes to a
-    // private temporary folder and is removed, the window draws its own copy.
+    // private temporary folder and is removed, the window draws its own graph.
     const auto plotFolder = juce::File::createTempFile ("ondrel-plot");
     const juce::ScopeGuard removePlotFolder { [&] { plotFolder.deleteRecursively(); } };
 
     if (! plotFolder.createDirectory())
-        return { "cannot create a temporary folder for the plot", {}, {}, {}, {} };
+        return { "cannot create a temporary folder for the plot", {}, {}, {}, {}, {} };
 
     render::FileTask task;
     task.input = song;
@@ -76,17 +83,27 @@ SavedMaster saveMaster (const juce::File& song, const juce::File& target, const 
     render::RenderResult result;
 
     if (const auto outcome = render::renderFile (task, optionsFor (progress, cancelled), result); ! outcome.isRendered())
-        return { whyNot (outcome), {}, {}, {}, {} };
+        return { whyNot (outcome), {}, {}, {}, {}, {} };
 
     const auto report = render::formatTextReport (result, { song.getFileName(), target.getFileName(), {} },
                                                   render::defaultStreamingServices());
-    const auto plot = render::drawLoudnessPlot (result, song.getFileName() + "  ->  " + target.getFileName());
-    return { {}, report, plot, fromSummary (result.input), fromSummary (result.output) };
+    return { {}, report, historyOf (result), fromSummary (result.input), fromSummary (result.output), render::loudnessNote (result) };
 }
 
 juce::String formatDecibels (double value, bool withSign)
 {
     return render::formatDecibels (value, withSign);
+}
+
+juce::String formatTime (double seconds, double step)
+{
+    return render::plot::formatTime (seconds, step);
+}
+
+double timeTickStep (double seconds, int maxTicks)
+{
+    // the plot's steps of the clock, scaled from its own number of ticks to ours
+    return render::plot::timeTickStep (seconds * render::plot::maxTimeTicks / juce::jmax (1, maxTicks));
 }
 
 } // namespace ondrel::desk

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** The desk's only door to ondrel-render's code: opening songs, measuring them
     and saving masters exactly as the command does. Nothing of the renderer's own
@@ -40,18 +40,30 @@ struct Measurement
 {
     juce::String error;
     Loudness input, master;
+    juce::String loudnessNote; // why there is no loudness (too short), or empty
 };
 
 /** Runs the song through the master chain without writing anything, measuring both sides. */
 Measurement measure (const juce::File& song, const Progress&, const std::atomic<bool>& cancelled);
 
-/** A saved master: the command's report and plot, or why there is none. */
+/** The song's and the master's course over time, one value every `hopSeconds`. */
+struct LoudnessHistory
+{
+    double hopSeconds = 0.1;
+    double seconds = 0.0;                  // the song's length
+    std::vector<float> input, master;      // short-term loudness, LUFS; -inf in silence
+    std::vector<float> levelerGainDb;      // at the end of each hop
+    std::vector<float> limiterReductionDb; // the deepest in each hop, positive
+};
+
+/** A saved master: the command's report and the loudness history, or why there is none. */
 struct SavedMaster
 {
     juce::String error; // empty on success
     juce::String report;
-    juce::Image plot;
+    LoudnessHistory history;
     Loudness input, master;
+    juce::String loudnessNote; // why there is no loudness (too short), or empty
 };
 
 /** Saves the master of `song` to `target` (.wav or .flac, replaced if it exists) the
@@ -63,5 +75,11 @@ SavedMaster saveMaster (const juce::File& song, const juce::File& target, const 
 
 /** "-inf" for silence, else one decimal with an explicit sign where asked. */
 juce::String formatDecibels (double value, bool withSign = false);
+
+/** A time as m:ss (h:mm:ss from an hour on), with tenths when `step` is below a second. */
+juce::String formatTime (double seconds, double step = 1.0);
+
+/** Seconds between time ticks: a step of the clock that gives at most `maxTicks` intervals. */
+double timeTickStep (double seconds, int maxTicks);
 
 } // namespace ondrel::desk

@@ -4,6 +4,7 @@
 
 ReportView::ReportView()
 {
+    addAndMakeVisible (graph);
     text.setMultiLine (true, false);
     text.setReadOnly (true);
     text.setScrollbarsShown (true);
@@ -16,37 +17,24 @@ ReportView::ReportView()
     addAndMakeVisible (text);
 }
 
-void ReportView::setReport (const juce::String& report, const juce::Image& plot)
+void ReportView::setReport (const ondrel::desk::SavedMaster& saved)
 {
-    reportText = report;
-    plotImage = plot;
-    text.setText (report, false);
+    reportText = saved.report;
+    graph.show (saved);
+    text.setText (saved.report, false);
     text.moveCaretToTop (false);
-    resized();
-    repaint();
 }
 
-juce::Rectangle<int> ReportView::plotArea() const
+void ReportView::clear()
 {
-    if (! plotImage.isValid())
-        return {};
-
-    const auto w = getWidth();
-    return { 0, 0, w, juce::roundToInt (w * plotImage.getHeight() / static_cast<double> (plotImage.getWidth())) };
-}
-
-void ReportView::paint (juce::Graphics& g)
-{
-    if (plotImage.isValid())
-    {
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (plotImage, plotArea().toFloat(), juce::RectanglePlacement::stretchToFit);
-        g.setColour (DeskLook::edge);
-        g.drawRect (plotArea());
-    }
+    reportText = {};
+    graph.clear();
+    text.clear();
 }
 
 void ReportView::resized()
 {
-    text.setBounds (getLocalBounds().withTrimmedTop (plotArea().getHeight() + 8));
+    auto area = getLocalBounds();
+    graph.setBounds (area.removeFromTop (graphHeight));
+    text.setBounds (area.withTrimmedTop (8));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "LoudnessGraph.h"
 
-/** The report of the last saved master: the loudness plot above the command's
+/** The report of the last saved master: the loudness graph above the command's
     text report.
 */
 class ReportView : public juce::Component
@@ -10,22 +10,21 @@ class ReportView : public juce::Component
 public:
     ReportView();
 
-    void setReport (const juce::String& text, const juce::Image& plot);
+    void setReport (const ondrel::desk::SavedMaster&);
+    void clear();
     const juce::String& getText() const noexcept { return reportText; }
 
-    void paint (juce::Graphics&) override;
     void resized() override;
 
     static constexpr int width = 600;
+    static constexpr int graphHeight = 369;
     static constexpr float textHeight = 11.0f;
 
-    /** Room for the plot at this width and the whole text report below it. */
-    static constexpr int preferredHeight = 369 + 8 + 260;
+    /** Room for the graph and the whole text report below it. */
+    static constexpr int preferredHeight = graphHeight + 8 + 260;
 
 private:
-    juce::Rectangle<int> plotArea() const;
-
     juce::String reportText;
-    juce::Image plotImage;
+    LoudnessGraph graph;
     juce::TextEditor text;
 };

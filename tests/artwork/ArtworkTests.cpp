@@ -1,5 +1,7 @@
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -35,6 +37,20 @@ juce::Image decode (const juce::File& file)
 
     juce::PNGImageFormat png;
     return png.canUnderstand (in) && in.setPosition (0) ? png.decodeImage (in) : juce::Image();
+}
+
+/** The opaque pixels of the image for which `is` holds. */
+template <typename Test>
+int countPixels (const juce::Image& image, Test is)
+{
+    auto count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getAlpha() == 255 && is (c))
+                ++count;
+
+    return count;
 }
 } // namespace
 
@@ -96,6 +112,12 @@ TEST (Artwork, WritesTheIconsThatShip)
         EXPECT_EQ (icon.getHeight(), size);
         EXPECT_LT (icon.getPixelAt (0, 0).getAlpha(), 128); // rounded off, even at 16 px
         EXPECT_EQ (icon.getPixelAt (size / 2, size / 2).getAlpha(), 255);
+
+        if (size <= 32) // not a grey square: the lit lamp and the switch's paddle stand out
+        {
+            EXPECT_GE (countPixels (icon, [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 120; }), size * size / 16);
+            EXPECT_GE (countPixels (icon, [] (juce::Colour c) { return std::min ({ c.getRed(), c.getGreen(), c.getBlue() }) > 150; }), size / 4);
+        }
 
         const auto shipped = decode (juce::File (ONDREL_FONTS_DIR).getChildFile ("icons").getChildFile (name));
         ASSERT_TRUE (shipped.isValid()) << "run scripts/make-artwork.sh";

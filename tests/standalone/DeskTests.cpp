@@ -2,6 +2,7 @@
 // the loudness match, and saving masters against the ondrel-render command.
 
 #include "ChildArguments.h"
+#include "DeskLook.h"
 #include "DeskView.h"
 #include "ExportJob.h"
 #include "LoudnessMatch.h"
@@ -375,7 +376,11 @@ TEST_F (DeskTest, SavedMasterIsTheCommandsOutputBitForBit)
         EXPECT_TRUE (a == b) << "the desk's master differs from ondrel-render's";
 
         EXPECT_TRUE (job.getResult().report.contains ("integrated"));
-        EXPECT_TRUE (job.getResult().plot.isValid());
+        const auto& history = job.getResult().history;
+        const auto hops = static_cast<size_t> (song.getNumSamples() / songRate / history.hopSeconds);
+        EXPECT_NEAR (static_cast<double> (history.master.size()), static_cast<double> (hops), 1.0) << "the graph's loudness history";
+        EXPECT_EQ (history.input.size(), history.master.size());
+        EXPECT_EQ (history.levelerGainDb.size(), history.master.size());
     }
 }
 
@@ -441,6 +446,108 @@ juce::StringArray textsIn (juce::Component& c)
         texts.addArray (textsIn (*child));
 
     return texts;
+}
+
+/** Saves the master of the view's song and waits until the window shows it (or the failure). */
+void saveAndShow (DeskView& view, const juce::File& target)
+{
+    view.saveMaster (target);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+
+    while (view.isSaving() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    view.refresh();
+}
+
+/** Waits until the view has measured its song. */
+void waitForMeasurement (DeskView& view)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+
+    for (view.refresh(); view.getFacts().contains ("measuring") && std::chrono::steady_clock::now() < end; view.refresh())
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+}
+
+/** Pixels of the report's graph close to the master's colour. */
+int masterCurvePixels (const ReportView& report)
+{
+    const auto graph = const_cast<ReportView&> (report).createComponentSnapshot ({ 0, 0, ReportView::width, ReportView::graphHeight });
+    auto count = 0;
+
+    for (auto y = 0; y < graph.getHeight(); ++y)
+        for (auto x = 0; x < graph.getWidth(); ++x)
+            if (const auto c = graph.getPixelAt (x, y); std::abs (c.getRed() - DeskLook::accent.getRed()) < 24
+                                                        && std::abs (c.getGreen() - DeskLook::accent.getGreen()) < 24
+                                                        && std::abs (c.getBlue() - DeskLook::accent.getBlue()) < 24)
+                ++count;
+
+    return count;
+}
+
+TEST_F (DeskTest, OpeningAnotherSongPutsTheLastMasterAway)
+{
+    OndrelProcessor processor;
+    juce::AudioDeviceManager devices;
+    DeskView view (processor, devices, nullptr);
+    const auto other = writeSong (folder.dir.getChildFile ("other.wav"), makeSong (5.0));
+
+    ASSERT_TRUE (view.openSong (songFile));
+    saveAndShow (view, folder.dir.getChildFile ("master.wav"));
+    ASSERT_TRUE (view.getReportView().isVisible()) << view.getStatus();
+    EXPECT_TRUE (view.getFigures().isVisible());
+    EXPECT_EQ (view.getFigures().getLines().size(), 3);
+    EXPECT_GT (masterCurvePixels (view.getReportView()), 100) << "the master's curve";
+    EXPECT_EQ (view.getBounds(), DeskView::withReportBounds());
+
+    // the figures and the report were of song.wav's master, not of other.wav's
+    ASSERT_TRUE (view.openSong (other));
+    EXPECT_FALSE (view.getReportView().isVisible());
+    EXPECT_TRUE (view.getReportView().getText().isEmpty());
+    EXPECT_FALSE (view.getFigures().isVisible());
+    EXPECT_TRUE (view.getFigures().getLines().isEmpty());
+    EXPECT_EQ (view.getBounds(), DeskView::deskBounds());
+
+    // while a master is being saved, no other song: the report would belong to neither
+    const auto longSong = writeSong (folder.dir.getChildFile ("long.wav"), makeSong (120.0));
+    ASSERT_TRUE (view.openSong (longSong));
+    view.saveMaster (folder.dir.getChildFile ("long master.wav"));
+    ASSERT_TRUE (view.isSaving());
+    EXPECT_FALSE (view.openSong (other));
+    EXPECT_TRUE (view.getStatus().contains ("being saved")) << view.getStatus();
+    EXPECT_EQ (view.getSong(), longSong);
+}
+
+TEST_F (DeskTest, ASongTooShortToMeasureSaysSoWhereTheFiguresAre)
+{
+    OndrelProcessor processor;
+    juce::AudioDeviceManager devices;
+    DeskView view (processor, devices, nullptr);
+    const auto shortSong = writeSong (folder.dir.getChildFile ("short.wav"), makeSong (0.2));
+
+    ASSERT_TRUE (view.openSong (shortSong));
+    waitForMeasurement (view);
+    EXPECT_TRUE (view.getFacts().contains ("too short to measure loudness")) << view.getFacts();
+    EXPECT_FALSE (view.getFacts().contains ("-inf")) << view.getFacts();
+
+    saveAndShow (view, folder.dir.getChildFile ("short master.wav"));
+    ASSERT_TRUE (view.getReportView().isVisible()) << view.getStatus();
+    const auto lines = view.getFigures().getLines();
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "INTEGRATED LOUDNESS too short");
+    EXPECT_EQ (lines[1], "LOUDNESS RANGE too short");
+    EXPECT_TRUE (lines[2].startsWith ("TRUE PEAK -")) << lines[2];
+    EXPECT_FALSE (lines.joinIntoString ("\n").contains ("inf")) << lines.joinIntoString ("\n");
+    EXPECT_EQ (masterCurvePixels (view.getReportView()), 0) << "no curve for a song too short to measure";
+}
+
+TEST_F (DeskTest, AudioSettingsWithoutAnOutputSayWhatToDo)
+{
+    juce::AudioDeviceManager devices; // never opened, as on a machine without audio
+    const auto settings = DeskView::createAudioSettings (devices);
+    const auto texts = textsIn (*settings).joinIntoString ("|");
+    EXPECT_TRUE (texts.contains ("No audio output")) << texts;
+    EXPECT_TRUE (texts.contains ("saving")) << texts;
 }
 
 TEST_F (DeskTest, AudioSettingsHaveNoMidiSection)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <OndrelVersion.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -40,21 +42,30 @@ std::string programPath()
 }
 
 /** The app as a child process with its own home folder and an ALSA configuration
-    without devices; killed if still running when the test ends. */
+    without devices, on the test's display or (as over ssh) on none; killed if
+    still running when the test ends. */
 class App
 {
 public:
-    explicit App (const juce::File& home, const juce::StringArray& arguments = {})
+    enum class Screen
+    {
+        display,
+        none
+    };
+
+    explicit App (const juce::File& home, const juce::StringArray& arguments = {}, Screen screen = Screen::display)
     {
         const auto alsaConfig = home.getChildFile ("asound.conf");
         alsaConfig.replaceWithText ({});
-        log = home.getChildFile ("app.log");
+        out = home.getChildFile ("app.out");
+        errors = home.getChildFile ("app.err");
 
         std::vector<std::string> variables;
 
         for (auto** v = environ; *v != nullptr; ++v)
             if (! juce::String (*v).startsWith ("HOME=") && ! juce::String (*v).startsWith ("XDG_CONFIG_HOME=")
-                && ! juce::String (*v).startsWith ("ALSA_CONFIG_PATH="))
+                && ! juce::String (*v).startsWith ("ALSA_CONFIG_PATH=")
+                && ! (screen == Screen::none && juce::String (*v).startsWith ("DISPLAY=")))
                 variables.emplace_back (*v);
 
         variables.push_back ("HOME=" + home.getFullPathName().toStdString());
@@ -72,8 +83,8 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        posix_spawn_file_actions_addopen (&actions, 1, out.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
         if (posix_spawn (&pid, args.program().c_str(), &actions, nullptr, args.argv(), env.data()) != 0)
             pid = -1;
@@ -120,13 +131,31 @@ public:
     }
 
     int getStatus() const noexcept { return status; }
-    juce::String getLog() const { return log.loadFileAsString(); }
+    juce::String getOutput() const { return out.loadFileAsString(); }
+    juce::String getErrors() const { return errors.loadFileAsString(); }
+    juce::String getLog() const { return getOutput() + getErrors(); }
+
+    /** Waits until the app has said `text` on stderr; false when it does not within the limit. */
+    bool waitForError (const juce::String& text, std::chrono::seconds limit)
+    {
+        const auto end = Clock::now() + limit;
+
+        while (! getErrors().contains (text))
+        {
+            if (Clock::now() > end)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+
+        return true;
+    }
 
 private:
     pid_t pid = -1;
     int status = 0;
     bool exited = false;
-    juce::File log;
+    juce::File out, errors;
 };
 
 /** The app's top-level window, once it is mapped; its title goes to `titleOut`. */
@@ -418,4 +447,165 @@ TEST (Standalone, SaveMasterWithoutASongIsRefused)
     EXPECT_EQ (WEXITSTATUS (app.getStatus()), 2);
     EXPECT_TRUE (app.getLog().contains ("--save-master needs a song")) << app.getLog();
     EXPECT_FALSE (home.dir.getChildFile ("x.wav").exists());
+}
+
+namespace
+{
+/** The lines the app wrote on stderr. */
+juce::StringArray errorLines (const App& app)
+{
+    return juce::StringArray::fromLines (app.getErrors().trimEnd());
+}
+} // namespace
+
+TEST (Standalone, CommandLineIsAnsweredBeforeAnyWindowWithOrWithoutADisplay)
+{
+    Home home;
+    const auto song = writeSong (home.dir.getChildFile ("song.wav")).getFullPathName();
+    const auto master = home.dir.getChildFile ("master.wav").getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        int exitStatus;
+        juce::String output, error;
+    };
+
+    const Case cases[] {
+        { { "--version" }, 0, juce::String ("zelvarin-ondrel (") + ondrel::version::productName + ") " + ondrel::version::versionAndRevision, {} },
+        { { "--help" }, 0, "usage: zelvarin-ondrel [SONG]", {} },
+        { { song, "--save-master", master, "-h" }, 0, "usage: zelvarin-ondrel [SONG]", {} },
+        { { "--bogus" }, 2, {}, "unknown option --bogus (see --help)" },
+        { { song, song }, 2, {}, "one song at a time" },
+        { { song, "--save-master" }, 2, {}, "--save-master needs a file name" },
+        { { "--save-master=" + master }, 2, {}, "--save-master needs a song" },
+        { { song, "--save-master", master, "--save-master", master }, 2, {}, "--save-master given twice" },
+    };
+
+    for (const auto screen : { App::Screen::display, App::Screen::none })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.arguments.joinIntoString (" ") + (screen == App::Screen::none ? " (no display)" : ""));
+            App app (home.dir, c.arguments, screen);
+            ASSERT_TRUE (app.started());
+            ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15))) << "a window opened";
+            ASSERT_TRUE (WIFEXITED (app.getStatus())) << "ended by signal " << WTERMSIG (app.getStatus());
+            EXPECT_EQ (WEXITSTATUS (app.getStatus()), c.exitStatus) << app.getLog();
+            EXPECT_TRUE (app.getOutput().contains (c.output)) << app.getOutput();
+
+            if (c.error.isEmpty())
+            {
+                EXPECT_EQ (app.getErrors(), juce::String());
+            }
+            else
+            {
+                EXPECT_EQ (errorLines (app).size(), 1) << app.getErrors();
+                EXPECT_TRUE (app.getErrors().startsWith ("zelvarin-ondrel: ")) << app.getErrors();
+                EXPECT_TRUE (app.getErrors().contains (c.error)) << app.getErrors();
+                EXPECT_EQ (app.getOutput(), juce::String());
+            }
+
+            EXPECT_FALSE (juce::File (master).exists());
+        }
+    }
+}
+
+TEST (Standalone, WithoutADisplayASongIsRefusedWithOneMessageNotACrash)
+{
+    Home home;
+    const auto song = writeSong (home.dir.getChildFile ("song.wav")).getFullPathName();
+    const auto master = home.dir.getChildFile ("master.wav");
+
+    for (const auto& arguments : { juce::StringArray(), juce::StringArray { song }, juce::StringArray { song, "--save-master", master.getFullPathName() },
+                                   juce::StringArray { "--", "-a song named like an option.wav" } })
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        App app (home.dir, arguments, App::Screen::none);
+        ASSERT_TRUE (app.started());
+        ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15)));
+        ASSERT_TRUE (WIFEXITED (app.getStatus())) << "ended by signal " << WTERMSIG (app.getStatus());
+        EXPECT_EQ (WEXITSTATUS (app.getStatus()), 1);
+        EXPECT_EQ (errorLines (app).size(), 1) << app.getErrors();
+        EXPECT_TRUE (app.getErrors().startsWith ("zelvarin-ondrel: no display (DISPLAY is not set)")) << app.getErrors();
+        EXPECT_FALSE (master.exists());
+    }
+}
+
+TEST (Standalone, SaveMasterThatFailsSaysWhyAndExitsWithStatusOne)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Home home;
+    TestDisplay screen;
+    ASSERT_NE (screen.display, nullptr) << "no X display (run under xvfb-run)";
+
+    const auto folder = home.dir.getChildFile ("songs");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto song = writeSong (folder.getChildFile ("song.wav"));
+    const auto notAudio = folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("not audio"));
+
+    struct Case
+    {
+        juce::File song, master;
+        juce::String reason;
+    };
+
+    const Case cases[] {
+        { folder.getChildFile ("missing.wav"), folder.getChildFile ("a.wav"), "cannot open missing.wav: no such file" },
+        { notAudio, folder.getChildFile ("b.wav"), "cannot read notes.wav: not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file" },
+        { song, folder.getChildFile ("no such folder/c.wav"), "cannot write c.wav: folder " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reason);
+        App app (home.dir, { c.song.getFullPathName(), "--save-master", c.master.getFullPathName() });
+        ASSERT_TRUE (app.started());
+        ASSERT_TRUE (app.waitForError ("master not saved", std::chrono::seconds (60))) << app.getLog();
+        EXPECT_TRUE (app.getErrors().contains ("zelvarin-ondrel: master not saved: " + c.reason)) << app.getErrors();
+
+        // the window stays, with the reason in it, until the user closes it
+        const auto window = screen.waitForWindow (app, [] (const juce::String&, const XWindowAttributes&) { return true; });
+        ASSERT_NE (window, 0u) << app.getLog();
+        closeWindow (screen.display, window);
+        ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15))) << "the app did not quit on close";
+        ASSERT_TRUE (WIFEXITED (app.getStatus()));
+        EXPECT_EQ (WEXITSTATUS (app.getStatus()), 1) << app.getLog();
+        EXPECT_FALSE (c.master.exists());
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 2) << "nothing left behind";
+    }
+}
+
+TEST (Standalone, SaveMasterOfADamagedSongSavesWhatReadsWarnsAndExitsWithStatusThree)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Home home;
+    TestDisplay screen;
+    ASSERT_NE (screen.display, nullptr) << "no X display (run under xvfb-run)";
+
+    // a download cut short: the header claims 6 s, a third of it is there
+    const auto folder = home.dir.getChildFile ("songs");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto whole = writeSong (home.dir.getChildFile ("whole.wav"));
+    juce::MemoryBlock data;
+    ASSERT_TRUE (whole.loadFileAsData (data));
+    const auto song = folder.getChildFile ("cut.wav");
+    ASSERT_TRUE (song.replaceWithData (data.getData(), data.getSize() / 3));
+    const auto master = folder.getChildFile ("cut master.wav");
+
+    App app (home.dir, { song.getFullPathName(), "--save-master", master.getFullPathName() });
+    ASSERT_TRUE (app.started());
+    const auto window = screen.waitForWindow (app, [] (const juce::String&, const XWindowAttributes& a) {
+        return a.width == DeskView::withReportBounds().getWidth();
+    });
+    ASSERT_NE (window, 0u) << "no report appeared; the app said:\n"
+                           << app.getLog();
+    EXPECT_TRUE (app.getErrors().contains ("zelvarin-ondrel: warning: damaged file: header claims")) << app.getErrors();
+    EXPECT_TRUE (master.existsAsFile());
+
+    closeWindow (screen.display, window);
+    ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15))) << "the app did not quit on close";
+    ASSERT_TRUE (WIFEXITED (app.getStatus()));
+    EXPECT_EQ (WEXITSTATUS (app.getStatus()), 3) << app.getLog();
 }

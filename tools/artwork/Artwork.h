@@ -119,6 +119,11 @@ juce::Image renderGlow();
 /** The square of the panel the application icon shows, at the background's resolution (Icon.cpp). */
 juce::Image renderIconDetail (const Fonts& fonts);
 
-/** The application icon at size x size pixels, rounded corners, from renderIconDetail() (Icon.cpp). */
+/** The application icon at size x size pixels, rounded corners, from renderIconDetail() (Icon.cpp);
+    up to kLargestDrawnIcon pixels, renderSmallIcon(). */
 juce::Image renderIcon (const juce::Image& detail, int size);
+
+/** The icon drawn for sizes where the shrunk panel would be a grey square: the lamp and the switch alone (Icon.cpp). */
+juce::Image renderSmallIcon (int size);
+constexpr int kLargestDrawnIcon = 32;
 } // namespace ondrel::artwork
