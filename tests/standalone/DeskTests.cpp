@@ -487,7 +487,7 @@ int masterCurvePixels (const ReportView& report)
 
 TEST_F (DeskTest, OpeningAnotherSongPutsTheLastMasterAway)
 {
-    OndrelProcessor processor;
+    ondrel::OndrelProcessor processor;
     juce::AudioDeviceManager devices;
     DeskView view (processor, devices, nullptr);
     const auto other = writeSong (folder.dir.getChildFile ("other.wav"), makeSong (5.0));
@@ -520,7 +520,7 @@ TEST_F (DeskTest, OpeningAnotherSongPutsTheLastMasterAway)
 
 TEST_F (DeskTest, ASongTooShortToMeasureSaysSoWhereTheFiguresAre)
 {
-    OndrelProcessor processor;
+    ondrel::OndrelProcessor processor;
     juce::AudioDeviceManager devices;
     DeskView view (processor, devices, nullptr);
     const auto shortSong = writeSong (folder.dir.getChildFile ("short.wav"), makeSong (0.2));
