@@ -31,7 +31,7 @@ struct Job
 {
     FileTask task;
     TrackPlace place;
-    juce::String plotName; // as written; empty without a plot
+    juce::String plotName;    // as written; empty without a plot
     bool analyseOnly = false; // --analyse: measure the input only
     RenderResult result;
     RenderOutcome outcome;
