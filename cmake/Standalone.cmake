@@ -1,11 +1,6 @@
 # The standalone app is our own application (the mastering desk) around the panel,
 # in place of the framework's default wrapper. Its parts live in a library that the
-# app and its tests share; saving masters uses ondrel-render's code.
-
-if(NOT TARGET ondrel_render_core)
-    # without the tools, only the renderer's library is built, for the app
-    add_subdirectory(tools/render "${CMAKE_BINARY_DIR}/tools/render" EXCLUDE_FROM_ALL)
-endif()
+# app and its tests share; saving masters uses the renderer's core and report libraries.
 
 add_library(ondrel_desk STATIC
     source/standalone/BackgroundJob.h
@@ -33,7 +28,7 @@ add_library(ondrel_desk STATIC
     source/standalone/ReportView.h)
 ondrel_use_shared_code(ondrel_desk)
 target_include_directories(ondrel_desk PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone")
-target_link_libraries(ondrel_desk PRIVATE ondrel_render_core OndrelData)
+target_link_libraries(ondrel_desk PRIVATE ondrel_render_report ondrel_render_core OndrelData)
 
 # Our own entry point answers the command line (--help, --version, a wrong one, no
 # display) before the framework opens a window.
@@ -42,4 +37,4 @@ target_compile_definitions(Ondrel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STAN
 target_sources(Ondrel_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/DeskApplication.cpp")
 set_source_files_properties(source/standalone/DeskApplication.cpp PROPERTIES COMPILE_OPTIONS "${ONDREL_WARNING_FLAGS}")
 target_include_directories(Ondrel_Standalone PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone")
-target_link_libraries(Ondrel_Standalone PRIVATE ondrel_desk ondrel_render_core)
+target_link_libraries(Ondrel_Standalone PRIVATE ondrel_desk ondrel_render_report ondrel_render_core)

@@ -5,7 +5,7 @@
 #       fails if an object file of the product's own code calls a function of the
 #       platform's maths library (exp, sin, log10f, pow, ...). Without folders it
 #       looks in $ONDREL_BUILD_DIR (default build/) at the plug-in's objects
-#       (CMakeFiles/Ondrel*.dir/source) and the renderer's (tools/render); every
+#       (CMakeFiles/Ondrel*.dir/source) and the renderer's (source/render, tools/render); every
 #       folder given must hold object files. $NM chooses the nm to use.
 #   scripts/check-maths.sh --exhaustive
 #       runs every float through the engine's float functions and glibc's and
@@ -38,11 +38,13 @@ check_symbols() {
         fi
 
         local renderer=()
-        mapfile -t renderer < <(find "$build_dir"/tools/render/CMakeFiles/ondrel_render_core.dir \
+        mapfile -t renderer < <(find "$build_dir"/source/render/CMakeFiles/ondrel_render_core.dir \
+            "$build_dir"/source/render/CMakeFiles/ondrel_render_report.dir \
+            "$build_dir"/tools/render/CMakeFiles/ondrel_render_command.dir \
             "$build_dir"/tools/render/CMakeFiles/ondrel-render.dir \( -name '*.o' -o -name '*.obj' \) 2>/dev/null | sort)
 
         if [[ ${#renderer[@]} -eq 0 ]]; then
-            echo "check-maths.sh: no renderer objects under $build_dir/tools/render (build ondrel-render first)" >&2
+            echo "check-maths.sh: no renderer objects under $build_dir/source/render and tools/render (build ondrel-render first)" >&2
             exit 2
         fi
 

@@ -59,5 +59,5 @@ echo "== ThreadSanitizer: concurrency test, render pipeline"
 cmake -S . -B build-tsan "${clang[@]}" -DONDREL_SANITIZERS=thread
 cmake --build build-tsan --target ondrel_concurrency_tests ondrel_render_pipeline_tests
 "${display[@]}" build-tsan/tests/concurrency/ondrel_concurrency_tests
-# The interruption tests fork a child that starts threads, which ThreadSanitizer does not follow.
-build-tsan/tests/render/ondrel_render_pipeline_tests --gtest_filter='-Interruption.*'
+# (not the interruption tests: they fork a child that starts threads, which ThreadSanitizer does not follow)
+build-tsan/tests/render/ondrel_render_pipeline_tests

@@ -1,11 +1,11 @@
 #include "RenderBridge.h"
 
-#include "AudioInput.h"
-#include "LoudnessMeter.h"
-#include "NullAudioWriter.h"
-#include "PlotLayout.h"
-#include "RenderFile.h"
-#include "Report.h"
+#include "render/core/AudioInput.h"
+#include "render/core/LoudnessMeter.h"
+#include "render/core/NullAudioWriter.h"
+#include "render/report/PlotLayout.h"
+#include "render/core/RenderFile.h"
+#include "render/report/Report.h"
 
 namespace ondrel::desk
 {
@@ -63,26 +63,19 @@ Measurement measure (const juce::File& song, const Progress& progress, const std
 SavedMaster saveMaster (const juce::File& song, const juce::File& target, const Progress& progress,
                         const std::atomic<bool>& cancelled)
 {
-    // renderFile keeps the loudness history only for a plot file; that file goes to a
-    // private temporary folder and is removed, the window draws its own graph.
-    const auto plotFolder = juce::File::createTempFile ("ondrel-plot");
-    const juce::ScopeGuard removePlotFolder { [&] { plotFolder.deleteRecursively(); } };
-
-    if (! plotFolder.createDirectory())
-        return { "cannot create a temporary folder for the plot", {}, {}, {}, {}, {} };
-
     render::FileTask task;
     task.input = song;
     task.inputName = song.getFileName();
     task.output = target;
     task.outputName = target.getFileName();
-    task.plot = plotFolder.getChildFile ("plot.png");
-    task.plotName = "plot";
     task.force = true; // the save dialog has asked about replacing
 
     render::RenderResult result;
 
-    if (const auto outcome = render::renderFile (task, optionsFor (progress, cancelled), result); ! outcome.isRendered())
+    auto options = optionsFor (progress, cancelled);
+    options.keepShortTermHistory = true; // the window draws it
+
+    if (const auto outcome = render::renderFile (task, options, result); ! outcome.isRendered())
         return { whyNot (outcome), {}, {}, {}, {}, {} };
 
     const auto report = render::formatTextReport (result, { song.getFileName(), target.getFileName(), {} },

@@ -2,8 +2,8 @@
 // class comes from ONDREL_FUZZ_FORMAT): open and check the input, then render at
 // most a few thousand frames into a writer that keeps nothing.
 
-#include "AudioInput.h"
-#include "NullAudioWriter.h"
+#include "render/core/AudioInput.h"
+#include "render/core/NullAudioWriter.h"
 
 #include <cstdint>
 #include <cstdlib>

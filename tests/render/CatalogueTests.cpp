@@ -3,7 +3,7 @@
 // --skip-existing and manifest forms run as a user runs them.
 
 #include "CommandLine.h"
-#include "Report.h"
+#include "render/report/Report.h"
 #include "Manifest.h"
 #include "Shards.h"
 #include "Summary.h"
@@ -177,7 +177,7 @@ TEST (Shards, ParseAcceptsOneBasedSlicesOnly)
     for (const auto& [text, ok, number, count] : cases)
     {
         Shard shard;
-        const auto error = Shard::parse (text, shard);
+        const auto error = parseShard (text, shard);
         EXPECT_EQ (error.isEmpty(), ok) << text;
 
         if (ok)

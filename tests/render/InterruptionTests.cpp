@@ -5,7 +5,8 @@
 
 #include "Interruption.h"
 #include "JobPlan.h"
-#include "Report.h"
+#include "RunReport.h"
+#include "render/report/Report.h"
 
 #include <gtest/gtest.h>
 

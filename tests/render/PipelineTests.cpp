@@ -2,10 +2,10 @@
 // every way a render ends early (a failing writer, a failing or throwing source,
 // a cancellation mid-stream), each of which must end all three threads.
 
-#include "BoundedQueue.h"
-#include "NullAudioWriter.h"
+#include "render/core/BoundedQueue.h"
+#include "render/core/NullAudioWriter.h"
 #include "RenderTestSupport.h"
-#include "Renderer.h"
+#include "render/core/Renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The loudness plot: its layout in-process (time axis, integrated-loudness
 // labels, scales), and the command's plot as a user gets it.
 
-#include "DemoProgramme.h"
-#include "LoudnessPlot.h"
-#include "PlotLayout.h"
+#include "render/core/DemoProgramme.h"
+#include "render/report/LoudnessPlot.h"
+#include "render/report/PlotLayout.h"
 
 #include <gtest/gtest.h>
 

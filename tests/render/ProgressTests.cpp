@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <thread>
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,8 +56,6 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns, const ju
         _exit (127);
     }
 
-    close (slave);
-
     for (auto waited = 0; ! isWriting (outputs) && waited < 30000; waited += 2)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
 
@@ -64,15 +63,29 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns, const ju
     std::this_thread::sleep_for (std::chrono::milliseconds (1200));
     kill (pid, SIGCONT);
 
+    // The slave stays open here until the child has gone and all it wrote is read:
+    // a pseudo-terminal whose last slave closes may drop what is still unread.
+    fcntl (master, F_SETFL, fcntl (master, F_GETFL) | O_NONBLOCK);
     juce::MemoryOutputStream written;
     char buffer[4096];
+    int status = 0;
+    auto exited = false;
 
-    for (ssize_t n; (n = read (master, buffer, sizeof (buffer))) > 0;) // EIO once the child has gone
-        written.write (buffer, static_cast<size_t> (n));
+    for (auto drained = false; ! drained;)
+    {
+        exited = exited || waitpid (pid, &status, WNOHANG) == pid;
+        pollfd readable { master, POLLIN, 0 };
+        poll (&readable, 1, exited ? 0 : 20);
+        const auto n = read (master, buffer, sizeof (buffer));
+
+        if (n > 0)
+            written.write (buffer, static_cast<size_t> (n));
+
+        drained = exited && n <= 0;
+    }
 
     close (master);
-    int status = 0;
-    waitpid (pid, &status, 0);
+    close (slave);
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
     return written.toString();
 }

@@ -1,8 +1,9 @@
 #include "BatchRunner.h"
 
-#include "Analyse.h"
+#include "render/core/Analyse.h"
 #include "ProgressDisplay.h"
-#include "Report.h"
+#include "RunReport.h"
+#include "render/report/Report.h"
 
 #include <algorithm>
 #include <chrono>

@@ -207,7 +207,7 @@ namespace
             return valueMessages().at ("--album");
 
         if (app.count ("--shard") > 0)
-            if (auto error = Shard::parse (p.shard, cl.shard); error.isNotEmpty())
+            if (auto error = parseShard (p.shard, cl.shard); error.isNotEmpty())
                 return error;
 
         if (app.count ("--csv") > 0 && ! cl.csv.endsWithIgnoreCase (".csv"))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Shards.h"
-#include "StreamingPreview.h"
+#include "render/core/StreamingPreview.h"
 
 #include <juce_core/juce_core.h>
 

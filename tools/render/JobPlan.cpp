@@ -1,7 +1,8 @@
 #include "JobPlan.h"
 
-#include "DemoProgramme.h"
-#include "OutputPaths.h"
+#include "render/core/DemoProgramme.h"
+#include "render/core/OutputPaths.h"
+#include "render/report/LoudnessPlot.h"
 #include "Shards.h"
 
 #include <iostream>
@@ -254,15 +255,14 @@ namespace
         else if (! task.output.hasFileExtension ("wav;flac"))
             return "output " + cl.output + " must end in .wav or .flac";
 
+        const auto plot = cwd.getChildFile (cl.plot);
+
         if (cl.plot.isNotEmpty())
         {
-            task.plot = cwd.getChildFile (cl.plot);
-            task.plotName = cl.plot;
-
-            if (! task.plot.hasFileExtension ("png"))
+            if (! plot.hasFileExtension ("png"))
                 return "plot " + cl.plot + " must end in .png";
 
-            if (! task.toStandardOutput && isSameFile (task.plot, task.output))
+            if (! task.toStandardOutput && isSameFile (plot, task.output))
                 return "the plot and the output are the same file";
         }
 
@@ -284,6 +284,14 @@ namespace
             task.inputName = cl.inputs[0];
         }
 
+        if (cl.plot.isNotEmpty())
+        {
+            const auto title = "ondrel-render  " + (task.source != nullptr ? task.inputName : task.input.getFileName()) + "  ->  "
+                             + task.output.getFileName();
+            task.extras.push_back (plotOutput (plot, cl.plot, title));
+            job->plotName = cl.plot;
+        }
+
         plan.jobs.push_back (std::move (job));
         return {};
     }
@@ -293,6 +301,7 @@ juce::String planRun (const CommandLine& cl, RunPlan& plan)
 {
     plan.options.powerOn = cl.powerOn;
     plan.options.blockSize = cl.blockSize;
+    plan.options.keepShortTermHistory = cl.plot.isNotEmpty(); // the plot draws it
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     return cl.isBatch() ? planBatch (cl, cwd, plan) : planSingle (cl, cwd, plan);

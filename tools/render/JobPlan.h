@@ -2,7 +2,8 @@
 
 #include "CommandLine.h"
 #include "Manifest.h"
-#include "RenderFile.h"
+#include "render/core/RenderFile.h"
+#include "render/report/TrackPlace.h"
 
 #include <atomic>
 #include <memory>
@@ -10,21 +11,6 @@
 
 namespace ondrel::render
 {
-
-/** Where a track of a batch stands in the whole run: its place in the list of inputs and its album. */
-struct TrackPlace
-{
-    int index = -1;     // position in the run's list of inputs, before it is cut into shards
-    juce::String album; // the album folder as given, or empty for a track on its own
-    juce::String input; // the input as the list gives it (a manifest's line as written): its name in reports
-};
-
-/** A track left alone because its output exists (--skip-existing). */
-struct SkippedTrack
-{
-    juce::String input, output;
-    TrackPlace place;
-};
 
 /** Removes the folders that are empty, the last one first (parents come before their
     children), and clears the list.
@@ -45,6 +31,7 @@ struct Job
 {
     FileTask task;
     TrackPlace place;
+    juce::String plotName;    // as written; empty without a plot
     bool analyseOnly = false; // --analyse: measure the input only
     RenderResult result;
     RenderOutcome outcome;

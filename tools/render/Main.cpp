@@ -7,8 +7,9 @@
 #include "Interruption.h"
 #include "JobPlan.h"
 #include "Platform.h"
-#include "Report.h"
-#include "SafeFile.h"
+#include "RunReport.h"
+#include "render/report/Report.h"
+#include "render/core/SafeFile.h"
 #include "Summary.h"
 
 #include <OndrelVersion.h>

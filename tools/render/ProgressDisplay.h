@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RenderOutcome.h"
+#include "render/core/RenderOutcome.h"
 
 #include <juce_core/juce_core.h>
 

@@ -15,7 +15,7 @@ namespace
     }
 } // namespace
 
-juce::String Shard::parse (const juce::String& text, Shard& shard)
+juce::String parseShard (const juce::String& text, Shard& shard)
 {
     const auto message = "--shard takes I/N, shard I of N counted from 1 (1 <= I <= N <= "
                        + juce::String (maxShards) + "), e.g. 2/8";

@@ -1,20 +1,13 @@
 #pragma once
 
 #include "Manifest.h"
+#include "render/report/TrackPlace.h"
 
 namespace ondrel::render
 {
 
-/** The I-th of N slices of a run (numbered from 1, as `split -n` and GNU parallel's {#} count). */
-struct Shard
-{
-    int number = 1, count = 1;
-
-    bool isWhole() const noexcept { return count == 1; }
-
-    /** Reads "I/N"; returns an error message or an empty string. */
-    static juce::String parse (const juce::String& text, Shard&);
-};
+/** Reads "I/N" into the shard; returns an error message or an empty string. */
+juce::String parseShard (const juce::String& text, Shard&);
 
 /** Largest number of shards accepted. */
 constexpr int maxShards = 100000;

@@ -2,8 +2,9 @@
 
 #include "CommandLine.h"
 #include "ExitCodes.h"
-#include "Report.h"
-#include "SafeFile.h"
+#include "RunReport.h"
+#include "render/report/Report.h"
+#include "render/core/SafeFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "StreamingPreview.h"
+#include "render/core/StreamingPreview.h"
 
 #include <cmath>
 #include <limits>

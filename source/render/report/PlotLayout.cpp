@@ -1,6 +1,6 @@
-#include "PlotLayout.h"
+#include "render/report/PlotLayout.h"
 
-#include "Report.h"
+#include "render/report/Report.h"
 #include "engine/Maths.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "RenderPipeline.h"
+#include "render/core/RenderPipeline.h"
 
 #include "engine/MasteringChain.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Renderer.h"
+#include "render/core/RenderFile.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -15,5 +15,8 @@ juce::Image drawLoudnessPlot (const RenderResult&, const juce::String& title);
 
 /** Encodes the image as PNG; false on failure. */
 bool writePng (const juce::Image&, juce::OutputStream&);
+
+/** The plot as a render's extra output: `name` as the user wrote it. */
+ExtraOutput plotOutput (const juce::File&, const juce::String& name, const juce::String& title);
 
 } // namespace ondrel::render

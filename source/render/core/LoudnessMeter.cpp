@@ -1,4 +1,4 @@
-#include "LoudnessMeter.h"
+#include "render/core/LoudnessMeter.h"
 
 #include "engine/Maths.h"
 

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "Album.h"
-#include "CommandLine.h"
-#include "JobPlan.h"
-#include "Renderer.h"
-#include "Shards.h"
-#include "StreamingPreview.h"
+#include "render/core/Album.h"
+#include "render/core/Renderer.h"
+#include "render/core/StreamingPreview.h"
+#include "render/report/TrackPlace.h"
 
 namespace ondrel::render
 {
@@ -74,17 +72,8 @@ juce::String formatTextAnalysisAlbum (const AlbumSummary&, const std::vector<Str
 */
 juce::String formatJsonBatch (const BatchReport&, const std::vector<StreamingService>&);
 
-/** "ondrel-render: MESSAGE" on stderr. */
-void printError (const juce::String& message);
-
-/** "ondrel-render: warning: INPUT: WARNING" on stderr. */
-void printWarning (const juce::String& input, const juce::String& warning);
-
-/** Prints the report of a finished (or interrupted) run on stdout (the text report not with --quiet),
-    and returns the exit status: 0 when every file was rendered, exitDamaged when
-    one of them had a damaged input, 1 otherwise.
-*/
-int reportRun (const CommandLine&, const RunPlan&, bool interrupted);
+/** The text report of a batch: every track, the skipped ones, the albums, and what failed or never started of `numJobs`. */
+juce::String formatTextBatch (const BatchReport&, size_t numJobs, const std::vector<StreamingService>&);
 
 /** "-inf" for silence, else the value with one decimal and an explicit sign where asked. */
 juce::String formatDecibels (double value, bool withSign = false);

@@ -1,8 +1,7 @@
-#include "Report.h"
+#include "render/report/Report.h"
 
-#include "ExitCodes.h"
-#include "FileSystem.h"
-#include "SafeFile.h"
+#include "render/core/FileSystem.h"
+#include "render/core/SafeFile.h"
 
 #include <cmath>
 #include <iostream>
@@ -385,176 +384,52 @@ juce::String formatJsonBatch (const BatchReport& report, const std::vector<Strea
     return s;
 }
 
-void printError (const juce::String& message)
+juce::String formatTextBatch (const BatchReport& report, size_t numJobs, const std::vector<StreamingService>& streaming)
 {
-    std::cerr << "ondrel-render: " << message << std::endl;
-}
-
-void printWarning (const juce::String& input, const juce::String& warning)
-{
-    std::cerr << "ondrel-render: warning: " << input << ": " << warning << std::endl;
-}
-
-namespace
-{
-    /** The finished jobs of a batch: tracks, failures, and the figures of each album and of the tracks on their own. */
-    BatchReport collectBatch (const CommandLine& cl, const RunPlan& plan)
-    {
-        BatchReport report;
-        report.skipped = plan.skipped;
-        report.analyseOnly = cl.analyse;
-        report.shard = cl.shard;
-        report.runTracks = static_cast<int> (plan.catalogue.tracks.size());
-
-        std::vector<const RenderResult*> loose;
-        std::map<juce::String, std::vector<const RenderResult*>> rendered;
-        std::map<juce::String, ReportAlbum> albums;
-
-        for (const auto& skipped : report.skipped)
-        {
-            if (const auto& album = skipped.place.album; album.isNotEmpty())
-            {
-                albums[album].name = album;
-                ++albums[album].skipped;
-            }
-        }
-
-        for (const auto& job : plan.jobs)
-        {
-            const auto& album = job->place.album;
-
-            if (album.isNotEmpty())
-                albums[album].name = album;
-
-            if (! job->finished.load())
-                continue;
-
-            if (! job->outcome.isRendered())
-            {
-                report.failures.push_back ({ job->place.input, job->failureMessage(), job->place });
-                albums[album].failed += album.isNotEmpty() ? 1 : 0;
-                continue;
-            }
-
-            report.tracks.push_back ({ &job->result, { job->place.input, job->task.outputName, {} }, job->place });
-            (album.isEmpty() ? loose : rendered[album]).push_back (&job->result);
-        }
-
-        report.album = measureAlbum (loose);
-
-        for (const auto& a : plan.catalogue.albums)
-        {
-            if (auto found = albums.find (a.shownAs); found != albums.end())
-            {
-                found->second.summary = measureAlbum (rendered[a.shownAs]);
-                report.albums.push_back (found->second);
-            }
-        }
-
-        return report;
-    }
-
-    juce::String formatTextBatch (const BatchReport& report, size_t numJobs, const std::vector<StreamingService>& streaming)
-    {
-        juce::String text;
-        auto looseTracks = 0;
-
-        for (const auto& track : report.tracks)
-        {
-            text << (report.analyseOnly ? formatTextAnalysis (*track.result, track.names, streaming)
-                                        : formatTextReport (*track.result, track.names, streaming))
-                 << "\n";
-            looseTracks += track.place.album.isEmpty() ? 1 : 0;
-        }
-
-        for (const auto& skipped : report.skipped)
-            text << "ondrel-render: " << skipped.input << " -> " << skipped.output << " skipped: the output exists\n";
-
-        const auto formatAlbum = report.analyseOnly ? formatTextAnalysisAlbum : formatTextAlbum;
-        juce::StringArray albums;
-
-        if (looseTracks > 0)
-            albums.add (formatAlbum (report.album, streaming, {}));
-
-        for (const auto& album : report.albums)
-            if (album.summary.numTracks > 0)
-                albums.add (formatAlbum (album.summary, streaming, album.name));
-
-        if (! report.skipped.empty() && ! albums.isEmpty())
-            text << "\n";
-
-        text << albums.joinIntoString ("\n");
-
-        if (! report.skipped.empty() && ! albums.isEmpty())
-            text << "\nalbum figures cover the rendered tracks only, not the " << static_cast<int> (report.skipped.size())
-                 << " skipped\n";
-
-        const auto jobs = static_cast<int> (numJobs);
-        const auto notStarted = jobs - static_cast<int> (report.tracks.size() + report.failures.size());
-
-        if (! report.failures.empty())
-            text << "\n"
-                 << static_cast<int> (report.failures.size()) << " of " << jobs << " files failed\n";
-
-        if (notStarted > 0)
-            text << notStarted << " of " << jobs << " files not started (interrupted)\n";
-
-        return text;
-    }
-
-    /** The report of IN OUT or --demo OUT: nothing unless it was rendered. */
-    juce::String formatSingle (const CommandLine& cl, const Job& job)
-    {
-        if (! job.finished.load() || ! job.outcome.isRendered())
-            return {};
-
-        const ReportNames names { job.task.inputName, job.task.outputName, job.task.plotName };
-        return cl.json ? formatJsonReport (job.result, names, cl.streaming) : formatTextReport (job.result, names, cl.streaming);
-    }
-} // namespace
-
-int reportRun (const CommandLine& cl, const RunPlan& plan, bool interrupted)
-{
-    auto complete = ! interrupted;
-    auto anyWarning = false;
-
-    for (const auto& job : plan.jobs)
-    {
-        complete = complete && job->finished.load() && job->outcome.isRendered();
-        anyWarning = anyWarning || (job->outcome.isRendered() && job->result.warning.isNotEmpty());
-    }
-
-    // a batch's report counts the files not started; a single file is named
-    if (interrupted && ! cl.isBatch() && ! plan.jobs.front()->started.load())
-        printError ("interrupted before rendering " + plan.jobs.front()->task.inputName);
-
-    // --quiet silences the text report, not the JSON asked for
-    const auto printed = cl.json || ! cl.quiet;
     juce::String text;
+    auto looseTracks = 0;
 
-    if (printed && cl.isBatch())
+    for (const auto& track : report.tracks)
     {
-        const auto batch = collectBatch (cl, plan);
-        text = cl.json ? formatJsonBatch (batch, cl.streaming) : formatTextBatch (batch, plan.jobs.size(), cl.streaming);
-    }
-    else if (printed && complete)
-    {
-        text = formatSingle (cl, *plan.jobs.front());
-    }
-
-    // with the audio on stdout, the report goes to stderr
-    const auto reportTo = cl.output == "-" ? fs::standardError : fs::standardOutput;
-
-    if (const auto error = writeToStandardOutput (text, reportTo); error.isNotEmpty())
-    {
-        printError ("cannot write the report: " + error);
-        return exitFailure;
+        text << (report.analyseOnly ? formatTextAnalysis (*track.result, track.names, streaming)
+                                    : formatTextReport (*track.result, track.names, streaming))
+             << "\n";
+        looseTracks += track.place.album.isEmpty() ? 1 : 0;
     }
 
-    if (! complete)
-        return exitFailure;
+    for (const auto& skipped : report.skipped)
+        text << "ondrel-render: " << skipped.input << " -> " << skipped.output << " skipped: the output exists\n";
 
-    return anyWarning ? exitDamaged : exitSuccess;
+    const auto formatAlbum = report.analyseOnly ? formatTextAnalysisAlbum : formatTextAlbum;
+    juce::StringArray albums;
+
+    if (looseTracks > 0)
+        albums.add (formatAlbum (report.album, streaming, {}));
+
+    for (const auto& album : report.albums)
+        if (album.summary.numTracks > 0)
+            albums.add (formatAlbum (album.summary, streaming, album.name));
+
+    if (! report.skipped.empty() && ! albums.isEmpty())
+        text << "\n";
+
+    text << albums.joinIntoString ("\n");
+
+    if (! report.skipped.empty() && ! albums.isEmpty())
+        text << "\nalbum figures cover the rendered tracks only, not the " << static_cast<int> (report.skipped.size())
+             << " skipped\n";
+
+    const auto jobs = static_cast<int> (numJobs);
+    const auto notStarted = jobs - static_cast<int> (report.tracks.size() + report.failures.size());
+
+    if (! report.failures.empty())
+        text << "\n"
+             << static_cast<int> (report.failures.size()) << " of " << jobs << " files failed\n";
+
+    if (notStarted > 0)
+        text << notStarted << " of " << jobs << " files not started (interrupted)\n";
+
+    return text;
 }
 
 } // namespace ondrel::render

@@ -1,4 +1,4 @@
-#include "DemoProgramme.h"
+#include "render/core/DemoProgramme.h"
 
 #include "engine/Maths.h"
 

@@ -1,6 +1,6 @@
-#include "AudioInput.h"
+#include "render/core/AudioInput.h"
 
-#include "ForwardReaders.h"
+#include "render/core/ForwardReaders.h"
 
 #include <FLAC/stream_decoder.h>
 #include <vorbis/vorbisfile.h>

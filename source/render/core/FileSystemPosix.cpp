@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "render/core/FileSystem.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RenderOutcome.h"
-#include "Renderer.h"
+#include "render/core/RenderOutcome.h"
+#include "render/core/Renderer.h"
 
 namespace ondrel::render
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BoundedQueue.h"
-#include "Renderer.h"
+#include "render/core/BoundedQueue.h"
+#include "render/core/Renderer.h"
 
 #include <memory>
 #include <mutex>

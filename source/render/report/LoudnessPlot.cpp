@@ -1,7 +1,7 @@
-#include "LoudnessPlot.h"
+#include "render/report/LoudnessPlot.h"
 
-#include "PlotLayout.h"
-#include "Report.h"
+#include "render/report/PlotLayout.h"
+#include "render/report/Report.h"
 #include "engine/Maths.h"
 
 #include <algorithm>
@@ -387,6 +387,13 @@ bool writePng (const juce::Image& image, juce::OutputStream& stream)
 {
     juce::PNGImageFormat png;
     return png.writeImageToStream (image, stream);
+}
+
+ExtraOutput plotOutput (const juce::File& file, const juce::String& name, const juce::String& title)
+{
+    return { file, "plot", name, [title] (const RenderResult& r, juce::OutputStream& stream) {
+                return writePng (drawLoudnessPlot (r, title), stream);
+            } };
 }
 
 } // namespace ondrel::render

@@ -1,6 +1,6 @@
-#include "Renderer.h"
+#include "render/core/Renderer.h"
 
-#include "RenderPipeline.h"
+#include "render/core/RenderPipeline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,9 @@
-#include "RenderFile.h"
+#include "render/core/RenderFile.h"
 
-#include "AudioInput.h"
-#include "LoudnessPlot.h"
-#include "OutputPaths.h"
-#include "SafeFile.h"
-#include "StreamingWavWriter.h"
+#include "render/core/AudioInput.h"
+#include "render/core/OutputPaths.h"
+#include "render/core/SafeFile.h"
+#include "render/core/StreamingWavWriter.h"
 
 #include <filesystem>
 
@@ -96,8 +95,6 @@ namespace
     /** The checks and the opening before anything is written: the input, and both output paths. */
     juce::String checkAndOpen (const FileTask& task, OpenedInput& input, std::unique_ptr<StandardInputCopy>& copy)
     {
-        const auto hasPlot = task.plot != juce::File();
-
         if (task.fromStandardInput)
         {
             copy = std::make_unique<StandardInputCopy>();
@@ -115,8 +112,9 @@ namespace
             if (task.input.exists() && isSameFile (task.input, task.output))
                 return "output " + task.outputName + " is the input file";
 
-            if (hasPlot && task.input.exists() && isSameFile (task.input, task.plot))
-                return "plot " + task.plotName + " is the input file";
+            for (const auto& extra : task.extras)
+                if (task.input.exists() && isSameFile (task.input, extra.file))
+                    return extra.kind + " " + extra.name + " is the input file";
 
             input = openInput (task.input, task.inputName);
 
@@ -128,8 +126,9 @@ namespace
             if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
                 return error;
 
-        if (hasPlot)
-            return checkOutputPath (task.plot, task.plotName, task.force);
+        for (const auto& extra : task.extras)
+            if (auto error = checkOutputPath (extra.file, extra.name, task.force); error.isNotEmpty())
+                return error;
 
         return {};
     }
@@ -176,18 +175,16 @@ namespace
         return outcome;
     }
 
-    /** Draws the plot into its file; the reason it cannot be written, if any. */
-    juce::String writePlot (SafeOutputFile& file, const FileTask& task, const RenderResult& result)
+    /** Writes an extra output into its file; the reason it cannot be written, if any. */
+    juce::String writeExtra (SafeOutputFile& file, const ExtraOutput& extra, const RenderResult& result)
     {
         if (file.getOpenError().isNotEmpty())
             return file.getOpenError();
 
-        const auto title = "ondrel-render  " + (task.source != nullptr ? task.inputName : task.input.getFileName())
-                         + "  ->  " + task.output.getFileName();
         auto stream = file.createStream();
 
-        if (! writePng (drawLoudnessPlot (result, title), *stream))
-            return file.getWriteError().isNotEmpty() ? file.getWriteError() : "cannot write plot " + task.plotName;
+        if (! extra.write (result, *stream))
+            return file.getWriteError().isNotEmpty() ? file.getWriteError() : "cannot write " + extra.kind + " " + extra.name;
 
         return {};
     }
@@ -212,30 +209,26 @@ RenderOutcome renderFile (const FileTask& task, const RenderOptions& options, Re
             return RenderOutcome::failure (audioFile->getOpenError());
     }
 
-    const auto hasPlot = task.plot != juce::File();
-    auto renderOptions = options;
-    renderOptions.keepShortTermHistory = hasPlot;
-
-    if (auto outcome = audioFile != nullptr ? renderInto (*audioFile, source, renderOptions, result, task.inputName)
-                                            : renderToStandardOutput (task, source, renderOptions, result);
+    if (auto outcome = audioFile != nullptr ? renderInto (*audioFile, source, options, result, task.inputName)
+                                            : renderToStandardOutput (task, source, options, result);
         ! outcome.isRendered())
         return outcome;
 
     result.warning = input.damage;
     std::vector<SafeOutputFile*> files;
-    std::unique_ptr<SafeOutputFile> plotFile;
+    std::vector<std::unique_ptr<SafeOutputFile>> extraFiles;
 
     if (audioFile != nullptr)
         files.push_back (audioFile.get());
 
-    if (hasPlot)
+    for (const auto& extra : task.extras)
     {
-        plotFile = std::make_unique<SafeOutputFile> (task.plot, "plot " + task.plotName);
+        auto& file = extraFiles.emplace_back (std::make_unique<SafeOutputFile> (extra.file, extra.kind + " " + extra.name));
 
-        if (auto error = writePlot (*plotFile, task, result); error.isNotEmpty())
+        if (auto error = writeExtra (*file, extra, result); error.isNotEmpty())
             return RenderOutcome::failure (error);
 
-        files.push_back (plotFile.get());
+        files.push_back (file.get());
     }
 
     if (auto error = finishAndCommitAll (files); error.isNotEmpty())

@@ -1,4 +1,4 @@
-#include "OutputPaths.h"
+#include "render/core/OutputPaths.h"
 
 #include <filesystem>
 #include <unistd.h>

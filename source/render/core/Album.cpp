@@ -1,4 +1,4 @@
-#include "Album.h"
+#include "render/core/Album.h"
 
 #include <algorithm>
 #include <cmath>

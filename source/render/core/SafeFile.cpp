@@ -1,6 +1,6 @@
-#include "SafeFile.h"
+#include "render/core/SafeFile.h"
 
-#include "FileSystem.h"
+#include "render/core/FileSystem.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ForwardReaders.h"
+#include "render/core/ForwardReaders.h"
 
 #include <FLAC/stream_decoder.h>
 #include <vorbis/vorbisfile.h>

@@ -1,4 +1,4 @@
-#include "StreamingWavWriter.h"
+#include "render/core/StreamingWavWriter.h"
 
 namespace ondrel::render
 {

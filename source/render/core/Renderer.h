@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CancellationToken.h"
-#include "LoudnessMeter.h"
-#include "RenderOutcome.h"
+#include "render/core/CancellationToken.h"
+#include "render/core/LoudnessMeter.h"
+#include "render/core/RenderOutcome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
-#include "Analyse.h"
+#include "render/core/Analyse.h"
 
-#include "AudioInput.h"
+#include "render/core/AudioInput.h"
 
 namespace ondrel::render
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlotStyle.h"
-#include "Renderer.h"
+#include "render/report/PlotStyle.h"
+#include "render/core/Renderer.h"
 
 #include <vector>
 
