@@ -38,7 +38,7 @@ check_symbols() {
         fi
 
         local renderer=()
-        mapfile -t renderer < <(find "$build_dir"/tools/render/CMakeFiles/ondrel_render_core.dir \
+        mapfile -t renderer < <(find "$build_dir"/tools/render/CMakeFiles/ondrel_render_core.dir "$build_dir"/tools/render/CMakeFiles/ondrel_true_peak.dir \
             "$build_dir"/tools/render/CMakeFiles/ondrel-render.dir \( -name '*.o' -o -name '*.obj' \) 2>/dev/null | sort)
 
         if [[ ${#renderer[@]} -eq 0 ]]; then
