@@ -10,7 +10,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
+#include <iostream>
 
 using namespace ondrel::test;
 using ondrel::render::TruePeakMeter;
