@@ -40,6 +40,7 @@ check_symbols() {
         local renderer=()
         mapfile -t renderer < <(find "$build_dir"/source/render/CMakeFiles/ondrel_render_core.dir \
             "$build_dir"/source/render/CMakeFiles/ondrel_render_report.dir \
+            "$build_dir"/source/render/CMakeFiles/ondrel_true_peak.dir \
             "$build_dir"/tools/render/CMakeFiles/ondrel_render_command.dir \
             "$build_dir"/tools/render/CMakeFiles/ondrel-render.dir \( -name '*.o' -o -name '*.obj' \) 2>/dev/null | sort)
 

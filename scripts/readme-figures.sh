@@ -2,7 +2,7 @@
 # Measures the loudness and true-peak figures README.md and docs/render.md quote: generated
 # music-like material (a plucked riff, kick, hats and a pad) as a quiet mix, a
 # loud master and a 6-minute song with a 5-minute build, the demo programme, and
-# the album example of docs/render.md; each output read by libebur128 (the report) and by
+# the album example of docs/render.md; each output read by the report (loudness by libebur128, true peak by the renderer's own meter) and by
 # ffmpeg's ebur128=peak=true. Needs a built ondrel-render, sox, ffmpeg, python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +33,7 @@ sox song.wav song.wav build.wav fade t 300
 
 ffmpegPeak() { ffmpeg -nostats -hide_banner -i "$1" -af ebur128=peak=true -f null - 2>&1 | awk '/True peak/ { getline; print $2 }'; }
 
-printf '%-8s %22s %18s %16s %8s\n' file "integrated LUFS" "range LU" "dBTP libebur128" ffmpeg
+printf '%-8s %22s %18s %16s %8s\n' file "integrated LUFS" "range LU" "dBTP report" ffmpeg
 for f in quiet loud build demo; do
     if [[ $f == demo ]]; then
         "$tool" --json --power off demo.wav out-demo.wav >report.json # the demo output measured as it is

@@ -4,13 +4,15 @@
 # such files with --jobs 2 against the four rendered one after another. Then the
 # catalogue throughput, in files per hour per core: --analyse against Debian's
 # loudgain (a libebur128 scanner) on one file and on four, and a batch render of
-# four files on every core.
+# four files on every core. Last, the CPU time per file of a master and of --analyse
+# beside loudgain's, and beside an older build's when ONDREL_RENDER_BEFORE names one.
 #
-#   benchmarks/render/run-benchmarks.sh [RUNS] [throughput]
+#   benchmarks/render/run-benchmarks.sh [RUNS] [throughput|cpu]
 #
-# RUNS: runs of each command (default 3); "throughput" times the catalogue passes only.
+# RUNS: runs of each command (default 3); "throughput" times the catalogue passes only,
+# "cpu" the CPU per file only.
 #
-# Needs a built ondrel-render (scripts/build.sh), sox, ffmpeg, hyperfine and loudgain.
+# Needs a built ondrel-render (scripts/build.sh), sox, ffmpeg, hyperfine, loudgain and GNU time.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -19,10 +21,10 @@ only="${2:-all}"
 render="${ONDREL_RENDER:-$PWD/build/tools/render/ondrel-render}"
 
 if ! command -v hyperfine >/dev/null || ! command -v sox >/dev/null || ! command -v ffmpeg >/dev/null \
-    || ! command -v loudgain >/dev/null; then
+    || ! command -v loudgain >/dev/null || [ ! -x /usr/bin/time ]; then
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO apt-get install -y -qq --no-install-recommends hyperfine sox ffmpeg loudgain
+    $SUDO apt-get install -y -qq --no-install-recommends hyperfine sox ffmpeg loudgain time
 fi
 
 [ -x "$render" ] || { echo "build ondrel-render first (scripts/build.sh)" >&2; exit 1; }
@@ -39,7 +41,7 @@ for i in 1 2 3 4; do cp "$work/programme.wav" "$work/track$i.wav"; done
 echo "machine: $(nproc) hardware threads; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 cd "$work"
-if [ "$only" != throughput ]; then
+if [ "$only" != throughput ] && [ "$only" != cpu ]; then
     hyperfine --warmup 1 --runs "$runs" --export-csv single.csv --export-markdown single.md \
         -n "ondrel-render one file" \
         "$render programme.wav out/ondrel.wav --force --quiet" \
@@ -51,6 +53,40 @@ if [ "$only" != throughput ]; then
         "for i in 1 2 3 4; do $render track\$i.wav sequential/track\$i.wav --force --quiet; done" \
         -n "four files with --jobs 2" \
         "$render track1.wav track2.wav track3.wav track4.wav --output-dir batch --jobs 2 --force --quiet"
+fi
+
+# CPU seconds (user + system) per file: the median of RUNS rounds, each taking the
+# commands in turn, so that a change in the machine's load falls on all of them alike.
+if [ "$only" = cpu ]; then
+    before="${ONDREL_RENDER_BEFORE:-}"
+    commands=("$render programme.wav out/ondrel.wav --force --quiet" "$render --analyse programme.wav --quiet"
+        "loudgain -q -O programme.wav")
+    [ -z "$before" ] || commands+=("$before programme.wav out/before.wav --force --quiet"
+        "$before --analyse programme.wav --quiet")
+    for ((round = 0; round < runs; round++)); do
+        for i in "${!commands[@]}"; do
+            # shellcheck disable=SC2086 # the command's words
+            /usr/bin/time -f "%U %S" -o time.txt ${commands[$i]} > /dev/null 2>&1
+            awk -v i="$i" '{ print i, $1 + $2 }' time.txt >> cpu.txt
+        done
+    done
+    echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+    median() { awk -v i="$1" '$1 == i { print $2 }' cpu.txt | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    master="$(median 0)"; analyse="$(median 1)"; loudgain="$(median 2)"
+    echo
+    echo "| CPU per 6-minute 48 kHz stereo file, median of $runs | CPU | ratio | goal |"
+    echo "|---|---|---|---|"
+    awk -v l="$loudgain" 'BEGIN { printf "| loudgain | %.2f s | | |\n", l }'
+    awk -v a="$analyse" -v l="$loudgain" 'BEGIN { printf "| ondrel-render --analyse | %.2f s | %.2f x loudgain | <= 0.35 |\n", a, a / l }'
+    if [ -n "$before" ]; then
+        masterBefore="$(median 3)"; analyseBefore="$(median 4)"
+        awk -v a="$analyseBefore" -v l="$loudgain" 'BEGIN { printf "| ondrel-render --analyse, before | %.2f s | %.2f x loudgain | |\n", a, a / l }'
+        awk -v b="$masterBefore" 'BEGIN { printf "| ondrel-render master, before | %.2f s | | |\n", b }'
+        awk -v m="$master" -v b="$masterBefore" 'BEGIN { printf "| ondrel-render master | %.2f s | %.2f x before | <= 0.50 |\n", m, m / b }'
+    else
+        awk -v m="$master" 'BEGIN { printf "| ondrel-render master | %.2f s | | |\n", m }'
+    fi
+    exit 0
 fi
 
 cores="$(nproc)"

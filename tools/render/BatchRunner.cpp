@@ -25,13 +25,15 @@ namespace
 
         void run (int jobCount, bool quiet)
         {
+            // the run's clock starts before its first job does
+            const auto start = std::chrono::steady_clock::now();
             std::vector<std::thread> workers;
 
             for (auto i = 0; i < std::min (jobCount, static_cast<int> (jobs.size())); ++i)
                 workers.emplace_back ([this] { work(); });
 
             ProgressDisplay display (ProgressDisplay::modeFor (quiet));
-            watch (display);
+            watch (display, start);
             display.clear();
 
             for (auto& w : workers)
@@ -88,10 +90,8 @@ namespace
         /** Reports the jobs as they finish and shows the progress, until every job is
             reported, or, after a cancellation, until the running ones have stopped.
         */
-        void watch (ProgressDisplay& display)
+        void watch (ProgressDisplay& display, std::chrono::steady_clock::time_point start)
         {
-            const auto start = std::chrono::steady_clock::now();
-
             for (size_t reported = 0; reported < jobs.size();)
             {
                 const auto finishedNow = waitForFinished();

@@ -24,7 +24,8 @@ LoudnessMeter::LoudnessMeter (int channels, double sampleRate, bool keepShortTer
     : numChannels (channels),
       keepShortTerm (keepShortTermHistory),
       hopLength (std::max (1, juce::roundToInt (sampleRate * hopSeconds))),
-      samplesToNextHop (hopLength)
+      samplesToNextHop (hopLength),
+      peaks (channels, sampleRate)
 {
     const auto rate = juce::roundToInt (sampleRate);
 
@@ -32,7 +33,7 @@ LoudnessMeter::LoudnessMeter (int channels, double sampleRate, bool keepShortTer
         return;
 
     auto* created = ebur128_init (static_cast<unsigned int> (channels), static_cast<unsigned long> (rate),
-                                  EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
+                                  EBUR128_MODE_I | EBUR128_MODE_LRA);
 
     if (created != nullptr)
         state.reset (created, [] (ebur128_state* s) { ebur128_destroy (&s); });
@@ -46,6 +47,8 @@ void LoudnessMeter::add (const float* const* channels, int startSample, int numS
 {
     if (state == nullptr)
         return;
+
+    peaks.add (channels, startSample, numSamples);
 
     // Feed in pieces that end on hop boundaries so the short-term value can be
     // taken exactly every hop.
@@ -107,15 +110,12 @@ LoudnessSummary LoudnessMeter::summary() const
     if (ebur128_loudness_range (state.get(), &value) == EBUR128_SUCCESS)
         s.loudnessRangeLu = value;
 
-    double samplePeak = 0.0, truePeak = 0.0;
+    auto samplePeak = 0.0f, truePeak = 0.0f;
 
     for (auto ch = 0; ch < numChannels; ++ch)
     {
-        if (ebur128_sample_peak (state.get(), static_cast<unsigned int> (ch), &value) == EBUR128_SUCCESS)
-            samplePeak = std::max (samplePeak, value);
-
-        if (ebur128_true_peak (state.get(), static_cast<unsigned int> (ch), &value) == EBUR128_SUCCESS)
-            truePeak = std::max (truePeak, value);
+        samplePeak = std::max (samplePeak, peaks.samplePeak (ch));
+        truePeak = std::max (truePeak, peaks.truePeak (ch));
     }
 
     s.samplePeakDbfs = toDecibels (samplePeak);

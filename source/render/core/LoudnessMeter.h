@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/core/TruePeakMeter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <ebur128.h>
@@ -19,8 +21,9 @@ struct LoudnessSummary
     double truePeakDbtp = -HUGE_VAL;
 };
 
-/** EBU R 128 meter (libebur128) that can also keep the short-term loudness
-    (3 s window) every hop, for plotting.
+/** EBU R 128 meter: integrated loudness and loudness range from libebur128, sample
+    and true peak from our own TruePeakMeter. It can also keep the short-term
+    loudness (3 s window) every hop, for plotting.
 */
 class LoudnessMeter
 {
@@ -59,6 +62,7 @@ private:
     int samplesToNextHop;
     std::vector<float> interleaved;
     std::vector<float> shortTerm;
+    TruePeakMeter peaks;
 
     JUCE_DECLARE_NON_COPYABLE (LoudnessMeter)
 };

@@ -40,8 +40,12 @@ int toInt24 (float sample) noexcept
     if (std::isnan (sample))
         return 0;
 
-    const auto scaled = std::round (static_cast<double> (sample) * 8388608.0);
-    return static_cast<int> (std::clamp (scaled, -8388608.0, 8388607.0));
+    // Clamped, then rounded half away from zero as std::round does, without its library
+    // call: the same integer for every float (checked over all 2^32 of them).
+    const auto scaled = std::clamp (static_cast<double> (sample) * 8388608.0, -8388608.0, 8388607.0);
+    const auto whole = static_cast<int> (scaled);
+    const auto rest = scaled - whole;
+    return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
 bool writeAsInt24 (juce::AudioFormatWriter& writer, const float* const* channels, int numChannels,
