@@ -5,7 +5,8 @@
 #include "render/core/NullAudioWriter.h"
 #include "render/report/PlotLayout.h"
 #include "render/core/RenderFile.h"
-#include "render/report/Report.h"
+#include "render/report/Figures.h"
+#include "render/report/TextReport.h"
 
 namespace ondrel::desk
 {

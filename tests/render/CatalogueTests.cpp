@@ -3,7 +3,9 @@
 // --skip-existing and manifest forms run as a user runs them.
 
 #include "CommandLine.h"
-#include "render/report/Report.h"
+#include "render/report/Figures.h"
+#include "render/report/SummaryCsv.h"
+#include "render/report/SummaryText.h"
 #include "Manifest.h"
 #include "Shards.h"
 #include "Summary.h"
@@ -279,14 +281,15 @@ juce::String track (int index, const juce::String& input, double lufs)
 TEST (Summary, MergesShardsInRunOrderWhateverOrderTheyCome)
 {
     CatalogueSummary summary;
-    ASSERT_EQ (summary.addReport (report (3, 3, 5, track (4, "e.wav", -20)), "s3.json"), "");
-    ASSERT_EQ (summary.addReport (report (1, 3, 5, track (1, "b.wav", -21) + "," + track (0, "a.wav", -22)), "s1.json"), "");
+    ASSERT_EQ (summary.addReport (report (3, 3, 5, track (4, "e.wav", -20)), "s3.json").getErrorMessage(), "");
+    ASSERT_EQ (summary.addReport (report (1, 3, 5, track (1, "b.wav", -21) + "," + track (0, "a.wav", -22)), "s1.json").getErrorMessage(), "");
     EXPECT_TRUE (summary.missingTracks().startsWith ("2 of 5 tracks are in none of the reports (the first: index 2)"));
-    EXPECT_EQ (summary.exitStatus(), 1);
+    EXPECT_EQ (exitStatus (summary), 1);
 
     ASSERT_EQ (summary.addReport (report (2, 3, 5, {}, R"({ "index": 3, "album": null, "input": "d.wav", "error": "cannot open d.wav, or \"worse\"" })",
                                           R"({ "index": 2, "album": null, "input": "=c.wav", "output": "out/c.wav" })"),
-                                  "s2.json"),
+                                  "s2.json")
+                   .getErrorMessage(),
                "");
     EXPECT_EQ (summary.missingTracks(), "");
 
@@ -296,14 +299,14 @@ TEST (Summary, MergesShardsInRunOrderWhateverOrderTheyCome)
         inputs.push_back (t.input + " " + toString (t.status));
 
     EXPECT_EQ (inputs, (std::vector<juce::String> { "a.wav rendered", "b.wav rendered", "=c.wav skipped", "d.wav failed", "e.wav rendered" }));
-    EXPECT_EQ (summary.exitStatus(), 1);
+    EXPECT_EQ (exitStatus (summary), 1);
 
-    const auto csv = juce::StringArray::fromLines (summary.formatCsv());
+    const auto csv = juce::StringArray::fromLines (formatSummaryCsv (summary));
     EXPECT_EQ (csv[1], "track,0,,a.wav,out/a.wav,rendered,2.00,-22.00,1.00,-3.00,-2.50,-9.00,1.00,-0.30,,1,,,") << "silence (-inf) is an empty cell";
     EXPECT_EQ (csv[3], "track,2,,'=c.wav,out/c.wav,skipped,,,,,,,,,,1,,,") << "a formula-like name is quoted as text";
     EXPECT_EQ (csv[4], R"(track,3,,d.wav,,failed,,,,,,,,,,1,,,"cannot open d.wav, or ""worse""")");
     EXPECT_EQ (csv[6], R"(total,,,,,,6.00,,,,,,,,,5,,,"3 done, 1 skipped, 1 failed")");
-    EXPECT_TRUE (summary.formatText().contains ("3 rendered, 1 skipped, 1 failed"));
+    EXPECT_TRUE (formatSummaryText (summary).contains ("3 rendered, 1 skipped, 1 failed"));
 }
 
 TEST (Summary, AnAlbumSkippedWholeInAnEarlierReportIsCountedUnderItsName)
@@ -316,13 +319,13 @@ TEST (Summary, AnAlbumSkippedWholeInAnEarlierReportIsCountedUnderItsName)
                                         "input": { "integratedLufs": null, "loudnessRangeLu": 0, "samplePeakDbfs": null, "truePeakDbtp": null, "spreadLu": 0 },
                                         "output": { "integratedLufs": null, "loudnessRangeLu": 0, "samplePeakDbfs": null, "truePeakDbtp": null, "spreadLu": 0 } } ])");
     CatalogueSummary summary;
-    ASSERT_EQ (summary.addReport (nameless, "old.json"), "");
+    ASSERT_EQ (summary.addReport (nameless, "old.json").getErrorMessage(), "");
 
-    const auto text = summary.formatText();
+    const auto text = formatSummaryText (summary);
     EXPECT_TRUE (text.contains ("\n           -            -          -           -       0  A, 2 skipped\n")) << text;
     EXPECT_FALSE (text.contains ("-inf")) << text;
-    EXPECT_TRUE (summary.formatCsv().contains ("\nalbum,0,A,,,skipped,,,,,,,,,,0,,,2 skipped tracks not in the figures\n"));
-    EXPECT_EQ (summary.exitStatus(), 0);
+    EXPECT_TRUE (formatSummaryCsv (summary).contains ("\nalbum,0,A,,,skipped,,,,,,,,,,0,,,2 skipped tracks not in the figures\n"));
+    EXPECT_EQ (exitStatus (summary), 0);
 }
 
 TEST (Summary, RefusesReportsThatDoNotFit)
@@ -338,8 +341,8 @@ TEST (Summary, RefusesReportsThatDoNotFit)
     for (const auto& [first, second, message] : cases)
     {
         CatalogueSummary summary;
-        ASSERT_EQ (summary.addReport (first, "one.json"), "");
-        EXPECT_EQ (summary.addReport (second, "two.json"), message);
+        ASSERT_EQ (summary.addReport (first, "one.json").getErrorMessage(), "");
+        EXPECT_EQ (summary.addReport (second, "two.json").getErrorMessage(), message);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "RunReport.h"
 
 #include "ExitCodes.h"
-#include "render/report/Report.h"
+#include "render/report/JsonReport.h"
+#include "render/report/TextBatch.h"
+#include "render/report/TextReport.h"
 #include "render/core/FileSystem.h"
 #include "render/core/SafeFile.h"
 

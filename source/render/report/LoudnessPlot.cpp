@@ -1,7 +1,7 @@
 #include "render/report/LoudnessPlot.h"
 
 #include "render/report/PlotLayout.h"
-#include "render/report/Report.h"
+#include "render/report/Figures.h"
 #include "engine/Maths.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "render/report/PlotLayout.h"
 
-#include "render/report/Report.h"
+#include "render/report/Figures.h"
 #include "engine/Maths.h"
 
 #include <algorithm>

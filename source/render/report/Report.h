@@ -2,7 +2,6 @@
 
 #include "render/core/Album.h"
 #include "render/core/Renderer.h"
-#include "render/core/StreamingPreview.h"
 #include "render/report/TrackPlace.h"
 
 namespace ondrel::render
@@ -51,31 +50,5 @@ struct BatchReport
     Shard shard;
     int runTracks = 0; // tracks in the whole run, all shards together
 };
-
-/** Why a track has no loudness, or an empty string when it has one (silence reads -inf). */
-juce::String loudnessNote (const RenderResult&);
-
-juce::String formatTextReport (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
-juce::String formatJsonReport (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
-
-/** The album part of a batch's text report (the tracks' reports come before it); `name` names an album folder. */
-juce::String formatTextAlbum (const AlbumSummary&, const std::vector<StreamingService>&, const juce::String& name = {});
-
-/** The text report of a track measured with --analyse: the input side only. */
-juce::String formatTextAnalysis (const RenderResult&, const ReportNames&, const std::vector<StreamingService>&);
-
-/** The text report of an album measured with --analyse. */
-juce::String formatTextAnalysisAlbum (const AlbumSummary&, const std::vector<StreamingService>&, const juce::String& name = {});
-
-/** A batch as one JSON document: the tracks, the failures, the skipped tracks and the albums.
-    With --analyse, every output figure is null.
-*/
-juce::String formatJsonBatch (const BatchReport&, const std::vector<StreamingService>&);
-
-/** The text report of a batch: every track, the skipped ones, the albums, and what failed or never started of `numJobs`. */
-juce::String formatTextBatch (const BatchReport&, size_t numJobs, const std::vector<StreamingService>&);
-
-/** "-inf" for silence, else the value with one decimal and an explicit sign where asked. */
-juce::String formatDecibels (double value, bool withSign = false);
 
 } // namespace ondrel::render
