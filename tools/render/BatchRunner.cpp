@@ -3,7 +3,6 @@
 #include "render/core/Analyse.h"
 #include "ProgressDisplay.h"
 #include "RunReport.h"
-#include "render/report/Report.h"
 
 #include <algorithm>
 #include <chrono>

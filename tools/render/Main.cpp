@@ -8,7 +8,6 @@
 #include "JobPlan.h"
 #include "Platform.h"
 #include "RunReport.h"
-#include "render/report/Report.h"
 #include "render/core/SafeFile.h"
 #include "Summary.h"
 
