@@ -15,7 +15,7 @@ if [ ! -f build/build.ninja ]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DONDREL_WARNINGS_AS_ERRORS="${ONDREL_WARNINGS_AS_ERRORS:-OFF}"
 fi
-cmake --build build --target ondrel-render ondrel_standalone_tests ondrel_processor_tests
+cmake --build build --target ondrel-render ondrel_standalone_tests
 
 ONDREL_LINUX_BUILD="$PWD/build" scripts/build-windows.sh ondrel_engine_tests ondrel_processor_tests ondrel_allocation_tests ondrel_host_tests
 
@@ -24,13 +24,6 @@ ONDREL_LINUX_BUILD="$PWD/build" scripts/build-windows.sh ondrel_engine_tests ond
 export ONDREL_WINEPREFIX="${ONDREL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/ondrel-wine}"
 export WINEPREFIX="$ONDREL_WINEPREFIX"
 scripts/windows/wine-run.sh cmd /c exit
-
-# The processor tests' input signals as the Linux build makes them (with glibc's sin
-# and logf), for the Windows build to replay: the same input must give the same bits.
-programmes="$(mktemp -d)"
-trap 'rm -rf "$programmes"' EXIT
-ONDREL_RECORD_PROGRAMMES="$programmes" build/tests/processor/ondrel_processor_tests --gtest_brief=1 > /dev/null
-export ONDREL_REPLAY_PROGRAMMES="Z:$programmes"
 
 cd build-windows
 # Now and then a program under Wine ends at once with a failure and no output (about

@@ -7,7 +7,7 @@
     the float functions, MathsExp.cpp and MathsTrig.cpp the double exp, sin, cos and
     tan, MathsCorrectlyRounded.cpp the rest.
 
-    float exp, exp10 and log10 and double exp, sin, cos and tan return the bits glibc
+    float exp, exp10, log and log10 and double exp, sin, cos and tan return the bits glibc
     2.36 returns on x86-64 running without FMA, for every input: what the engine
     computed with before it had its own. exp2 and the double log10, which only the
     renderer uses, work in double-double arithmetic and are correctly rounded.
@@ -18,6 +18,7 @@ namespace ondrel::maths
 
 float exp (float x) noexcept;
 float exp10 (float x) noexcept;
+float log (float x) noexcept;
 float log10 (float x) noexcept;
 
 double exp (double x) noexcept;

@@ -1,4 +1,4 @@
-// The float functions: exp, exp10 and log10, by glibc 2.36's methods. The
+// The float functions: exp, exp10, log and log10, by glibc 2.36's methods. The
 // constants marked "fixed data" must be exactly these numbers; the ones that follow
 // from a definition are in MathsTables.h.
 
@@ -69,7 +69,7 @@ namespace
     /** Fixed data: glibc's fit of log1p (r) - r on the table's subintervals, highest power first. */
     constexpr double logPoly[] { -0x1.00ea348b88334p-2, 0x1.5575b0be00b6ap-2, -0x1.ffffef20a4123p-2 };
 
-    /** log (x) for a normal x in [1/2, 2), rounded to float: x = 2^k z with z in
+    /** log (x) for a positive normal x, rounded to float: x = 2^k z with z in
         [0x1.66p-1, 0x1.66p0), log (x) = k ln 2 + log (c) + log1p (z / c - 1).
     */
     float logOfReduced (float x) noexcept
@@ -139,6 +139,27 @@ float exp10 (float x) noexcept
     }
 
     return static_cast<float> (exp2Scaled (tables::log2of10 * exp2TableSize * static_cast<double> (x)));
+}
+
+float log (float x) noexcept
+{
+    auto ix = bitsOf (x);
+
+    if (ix - 0x00800000 >= 0x7f800000 - 0x00800000) // below the normal floats, infinities and NaN
+    {
+        if ((ix & 0x7fffffff) == 0)
+            return -floatInfinity;
+
+        if (ix == 0x7f800000)
+            return x;
+
+        if ((ix & 0x80000000) != 0 || ix * 2 >= 0xff000000)
+            return (x - x) / (x - x); // NaN: glibc's for negatives, the payload kept for NaNs
+
+        ix = bitsOf (x * 0x1p23f) - (23u << 23); // subnormal: normalised, the exponent kept
+    }
+
+    return logOfReduced (floatFromBits (ix));
 }
 
 float log10 (float x) noexcept

@@ -1,3 +1,5 @@
+#include "ChildProcess.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -6,26 +8,14 @@
 
 namespace
 {
-struct Run
+ondrel::test::ChildRun runTool (const juce::StringArray& arguments)
 {
-    juce::String output;
-    int exitCode = -1;
-};
+    std::vector<std::string> command { ONDREL_ARTWORK_TOOL };
 
-Run runTool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { ONDREL_ARTWORK_TOOL };
-    command.addArray (arguments);
+    for (const auto& argument : arguments)
+        command.push_back (argument.toStdString());
 
-    if (! process.start (command))
-        return {};
-
-    Run run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = static_cast<int> (process.getExitCode());
-    return run;
+    return ondrel::test::runChild (command);
 }
 
 juce::Image decode (const juce::File& file)
@@ -58,7 +48,7 @@ TEST (Artwork, WritesTheFivePictures)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-artwork", "");
     const auto run = runTool ({ folder.getFullPathName(), ONDREL_FONTS_DIR });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_TRUE (run.succeeded()) << describe (run);
 
     struct Expected
     {
@@ -100,7 +90,7 @@ TEST (Artwork, WritesTheIconsThatShip)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-icons", "");
     const auto run = runTool ({ "--icons", folder.getFullPathName(), ONDREL_FONTS_DIR });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_TRUE (run.succeeded()) << describe (run);
 
     for (const auto size : { 16, 32, 48, 64, 128, 256 })
     {
@@ -138,7 +128,8 @@ TEST (Artwork, RefusesAFolderWithoutTheFonts)
     const auto empty = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-nofonts", "");
     ASSERT_TRUE (empty.createDirectory());
     const auto run = runTool ({ empty.getChildFile ("out").getFullPathName(), empty.getFullPathName() });
-    EXPECT_NE (run.exitCode, 0);
+    EXPECT_EQ (run.end, ondrel::test::ChildRun::End::exited);
+    EXPECT_NE (run.status, 0);
     EXPECT_FALSE (empty.getChildFile ("out").exists());
     empty.deleteRecursively();
 }

@@ -55,9 +55,11 @@ struct Function
 
 float ourExp (float x) { return ondrel::maths::exp (x); }
 float ourExp10 (float x) { return ondrel::maths::exp10 (x); }
+float ourLog (float x) { return ondrel::maths::log (x); }
 float ourLog10 (float x) { return ondrel::maths::log10 (x); }
 float platformExp (float x) { return ::expf (x); }
 float platformExp10 (float x) { return ::exp10f (x); }
+float platformLog (float x) { return ::logf (x); }
 float platformLog10 (float x) { return ::log10f (x); }
 
 std::mutex examplesLock;
@@ -93,6 +95,7 @@ int main()
 {
     Function functions[] { { "exp", ourExp, platformExp, { -63.09946f, 32.564632f } },
                            { "exp10", ourExp10, platformExp10, {} },
+                           { "log", ourLog, platformLog, {} },
                            { "log10", ourLog10, platformLog10, {} } };
 
     const auto cores = std::max (1u, std::thread::hardware_concurrency());

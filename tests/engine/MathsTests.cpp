@@ -63,6 +63,7 @@ struct FloatFunction
 const FloatFunction floatFunctions[] {
     { "exp", [] (float x) { return maths::exp (x); }, [] (float x) { return ::expf (x); } },
     { "exp10", [] (float x) { return maths::exp10 (x); }, [] (float x) { return ::exp10f (x); } },
+    { "log", [] (float x) { return maths::log (x); }, [] (float x) { return ::logf (x); } },
     { "log10", [] (float x) { return maths::log10 (x); }, [] (float x) { return ::log10f (x); } },
 };
 

@@ -1,6 +1,6 @@
 // What a host sees of the built module without playing audio: the factory and its
-// classes, parameters, programs, sample sizes, bus arrangements, latency, state and
-// the compatibility answer.
+// classes, parameters, programs, sample sizes, bus arrangements, state and the
+// compatibility answer. Latency and the state through a session: HostLevelCases.h.
 
 #include "HostTestSupport.h"
 
@@ -289,20 +289,6 @@ TEST_F (InstanceTest, BusArrangementsMatchingMonoOrStereoOnly)
     }
 }
 
-TEST_F (InstanceTest, LatencyIsLookAheadPlusFour)
-{
-    const std::pair<double, uint32> cases[] = { { 44100.0, 93 }, { 48000.0, 100 }, { 88200.0, 181 }, { 96000.0, 196 } };
-
-    for (const auto& [rate, latency] : cases)
-    {
-        SCOPED_TRACE (rate);
-        ASSERT_EQ (plugin->setupProcessing (rate, 512), kResultOk);
-        ASSERT_EQ (plugin->setActive (true), kResultOk);
-        EXPECT_EQ (plugin->getLatencySamples(), latency);
-        ASSERT_EQ (plugin->setActive (false), kResultOk);
-    }
-}
-
 //==============================================================================
 TEST_F (InstanceTest, StateIsTheChunkFollowedByTheFrameworkBlock)
 {
@@ -323,31 +309,6 @@ TEST_F (InstanceTest, StateIsTheChunkFollowedByTheFrameworkBlock)
     ASSERT_EQ (off.size(), state.size());
     EXPECT_EQ (Bytes (off.begin(), off.begin() + 5), (Bytes { 1, 0, 0, 0, 0 }));
     EXPECT_TRUE (std::equal (off.begin() + 5, off.end(), state.begin() + 5));
-}
-
-TEST_F (InstanceTest, PowerOffSurvivesStateRoundTripIntoFreshInstance)
-{
-    plugin->setParameter (powerId, 0.0);
-    ASSERT_EQ (plugin->flushParameters(), kResultTrue);
-    const auto saved = plugin->getState();
-
-    auto restored = makeInstance();
-    ASSERT_NE (restored, nullptr);
-    ASSERT_EQ (restored->getParamNormalized (powerId), 1.0);
-
-    EXPECT_EQ (restored->setState (saved), kResultTrue);
-    EXPECT_EQ (restored->getParamNormalized (powerId), 0.0);
-    EXPECT_EQ (restored->getParamNormalized (bypassId), 0.0);
-    EXPECT_EQ (restored->getState(), saved);
-
-    // and it sounds off: the input comes back delayed by the latency, untouched
-    ASSERT_TRUE (startProcessing (*restored, 48000.0, 2));
-    const auto input = whiteNoise (2, 4096, 0.5f, 7);
-    const auto output = restored->processBlocks (input, 512);
-    ASSERT_EQ (output.size(), 2u);
-
-    for (std::size_t ch = 0; ch < 2; ++ch)
-        EXPECT_TRUE (std::equal (output[ch].begin() + 100, output[ch].end(), input[ch].begin()));
 }
 
 /** The parts one after another. */

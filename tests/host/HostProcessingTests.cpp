@@ -1,6 +1,6 @@
 // Audio through the built module, driven as a host drives it: the dry path with the
-// power off, the host's bypass, the output ceiling under a hot programme and the
-// independence of the result from the host's block sizes.
+// power off and the output ceiling under a hot programme. The host's bypass, block
+// sizes and the processor's bits: HostLevelCases.h.
 
 #include "HostTestSupport.h"
 
@@ -34,37 +34,9 @@ std::unique_ptr<host::PluginInstance> preparedInstance (double sampleRate, int n
     return plugin;
 }
 
-std::string describe (double sampleRate, int numChannels)
-{
-    return std::to_string (static_cast<int> (sampleRate)) + " Hz, " + std::to_string (numChannels) + " channel(s)";
-}
-
 } // namespace
 
 //==============================================================================
-TEST (HostProcessing, PowerOffGivesTheInputDelayedByTheLatency)
-{
-    const std::pair<double, int> cases[] = { { 48000.0, 2 }, { 44100.0, 2 }, { 96000.0, 1 } };
-
-    for (const auto& [rate, numChannels] : cases)
-    {
-        SCOPED_TRACE (describe (rate, numChannels));
-        auto plugin = preparedInstance (rate, numChannels, false);
-        ASSERT_NE (plugin, nullptr);
-
-        const auto latency = static_cast<std::size_t> (plugin->getLatencySamples());
-        const auto input = whiteNoise (numChannels, static_cast<int> (rate) / 2, 3.0f, 11);
-        const auto output = plugin->processBlocks (input, 480);
-        ASSERT_EQ (output.size(), input.size());
-
-        for (std::size_t ch = 0; ch < input.size(); ++ch)
-        {
-            EXPECT_TRUE (std::all_of (output[ch].begin(), output[ch].begin() + static_cast<long> (latency), [] (float x) { return x == 0.0f; }));
-            EXPECT_TRUE (std::equal (output[ch].begin() + static_cast<long> (latency), output[ch].end(), input[ch].begin()));
-        }
-    }
-}
-
 TEST (HostProcessing, DryPathIsDelayedByOneHundredSamplesAt48k)
 {
     auto plugin = preparedInstance (48000.0, 2, false);
@@ -80,23 +52,6 @@ TEST (HostProcessing, DryPathIsDelayedByOneHundredSamplesAt48k)
     EXPECT_EQ (output[1][107], -0.25f);
     EXPECT_EQ (std::count_if (output[0].begin(), output[0].end(), [] (float x) { return x != 0.0f; }), 1);
     EXPECT_EQ (std::count_if (output[1].begin(), output[1].end(), [] (float x) { return x != 0.0f; }), 1);
-}
-
-TEST (HostProcessing, HostBypassPassesTheInputUnchangedWithoutDelay)
-{
-    for (const auto numChannels : { 2, 1 })
-    {
-        SCOPED_TRACE (numChannels);
-        auto plugin = preparedInstance (48000.0, numChannels, true);
-        ASSERT_NE (plugin, nullptr);
-
-        plugin->setParameter (bypassId, 1.0);
-        const auto input = whiteNoise (numChannels, 24000, 4.0f, 5);
-        const auto output = plugin->processBlocks (input, 333);
-
-        EXPECT_EQ (output, input);
-        EXPECT_EQ (plugin->getParamNormalized (bypassId), 1.0);
-    }
 }
 
 //==============================================================================
@@ -211,34 +166,3 @@ INSTANTIATE_TEST_SUITE_P (HostProcessing, HotProgrammeTest,
                                              HotProgramme { "music44k", 44100.0, 20.0, false, 0.25 },
                                              HotProgramme { "music96k", 96000.0, 12.0, false, 0.25 }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
-
-//==============================================================================
-TEST (HostProcessing, BlockSizesDoNotChangeTheOutput)
-{
-    for (const auto rate : { 48000.0, 44100.0 })
-    {
-        SCOPED_TRACE (rate);
-        const auto input = musicLike (2, static_cast<int> (1.5 * rate), rate, 6.0f, 3);
-
-        auto fixed = preparedInstance (rate, 2, true);
-        auto varied = preparedInstance (rate, 2, true);
-        ASSERT_TRUE (fixed != nullptr && varied != nullptr);
-
-        std::mt19937 random (2024);
-        std::uniform_int_distribution<int> sizes (1, 2048);
-        const int leading[] = { 1, 1, 7, 2048, 333, 1 };
-        std::size_t calls = 0;
-
-        const auto reference = fixed->processBlocks (input, 512);
-        const auto result = varied->processBlocks (input, [&] { return calls < std::size (leading) ? leading[calls++] : sizes (random); });
-
-        ASSERT_EQ (result.size(), reference.size());
-
-        for (std::size_t ch = 0; ch < result.size(); ++ch)
-        {
-            const auto mismatch = std::mismatch (result[ch].begin(), result[ch].end(), reference[ch].begin());
-            EXPECT_EQ (mismatch.first, result[ch].end()) << "channel " << ch << " differs first at sample "
-                                                         << (mismatch.first - result[ch].begin());
-        }
-    }
-}

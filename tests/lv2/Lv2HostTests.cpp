@@ -1,4 +1,5 @@
-// The built LV2 bundle as a host discovers, describes, runs and saves it through lilv.
+// The built LV2 bundle as a host discovers, describes, runs and saves it through lilv;
+// latency, bypass, sessions and the processor's bits: HostLevelCases.h.
 
 #include "Lv2TestSupport.h"
 
@@ -36,48 +37,6 @@ std::string objectOf (const LilvNode* subject, const std::string& predicate)
     const auto result = text (value);
     lilv_node_free (value);
     return result;
-}
-
-std::unique_ptr<Instance> makeInstance (double sampleRate = 48000.0)
-{
-    auto instance = std::make_unique<Instance> (builtBundleWorld(), builtPlugin(), sampleRate, 1024);
-    EXPECT_TRUE (instance->isValid()) << "the plug-in did not instantiate";
-    return instance->isValid() ? std::move (instance) : nullptr;
-}
-
-/** The plug-in's state in the Turtle a host writes into its session. */
-std::string stateAsTurtle (LilvState* state)
-{
-    auto& world = builtBundleWorld();
-    auto* turtle = lilv_state_to_string (world.get(), world.urids.getMap(), world.urids.getUnmap(), state,
-                                         "urn:ondrel:test-state", nullptr);
-    std::string result (turtle != nullptr ? turtle : "");
-    lilv_free (turtle);
-    return result;
-}
-
-/** The power switch as the plug-in's saved state has it: the 5-byte chunk, decoded. */
-std::optional<bool> savedPower (Instance& instance)
-{
-    auto* state = instance.saveState();
-    const auto turtle = stateAsTurtle (state);
-    lilv_state_free (state);
-
-    const auto key = "<" + pluginUri + ":StateString>";
-    const auto at = turtle.find (key);
-
-    if (at == std::string::npos)
-        return {};
-
-    const auto open = turtle.find ('"', at);
-    const auto close = turtle.find ('"', open + 1);
-    juce::MemoryBlock chunk;
-
-    if (! chunk.fromBase64Encoding (turtle.substr (open + 1, close - open - 1)) || chunk.getSize() != 5)
-        return {};
-
-    juce::MemoryInputStream stream (chunk, false);
-    return stream.readInt() == 1 ? std::optional<bool> (stream.readBool()) : std::nullopt;
 }
 
 } // namespace
@@ -208,30 +167,6 @@ TEST (Lv2Ui, TheFrontPanelIsTheX11Ui)
 }
 
 //==============================================================================
-TEST (Lv2Latency, ThePortReportsTheLatencyAfterActivation)
-{
-    const std::pair<double, float> cases[] = { { 44100.0, 93.0f }, { 48000.0, 100.0f }, { 96000.0, 196.0f } };
-
-    for (const auto& [rate, expected] : cases)
-    {
-        SCOPED_TRACE (rate);
-        auto instance = makeInstance (rate);
-        ASSERT_NE (instance, nullptr);
-        instance->run (silence (2, 256));
-        EXPECT_EQ (instance->getLatencyPortValue(), expected);
-    }
-}
-
-TEST (Lv2Bypass, TheEnabledPortOffPassesTheInputUnchangedWithoutDelay)
-{
-    auto instance = makeInstance();
-    ASSERT_NE (instance, nullptr);
-
-    instance->setEnabled (false);
-    const auto input = hotProgramme (48000.0, 12000, 4);
-    EXPECT_EQ (instance->runBlocks (input, 500), input);
-}
-
 TEST (Lv2Hosts, RunsTheSameWithTheEventPortsLeftUnconnected)
 {
     Instance connected (builtBundleWorld(), builtPlugin(), 48000.0, 1024);
@@ -326,34 +261,27 @@ TEST (Lv2Activation, WithThePowerOnAReactivatedInstanceDiffersFromAFreshOneByThe
 }
 
 //==============================================================================
-TEST (Lv2State, ThePowerSwitchIsSavedAndRestored)
+// A state restored into a running instance (the session round trip itself is a
+// host-level case): the host is told of the restored value, and once the switch has
+// faded over, the output is the input delayed by the latency.
+TEST (Lv2State, ARestoreWhileRunningIsReportedToTheHostAndFadesOver)
 {
     auto source = makeInstance();
     ASSERT_NE (source, nullptr);
-    EXPECT_EQ (savedPower (*source), true);
-
     source->setParameter (powerUri, 0.0f);
     source->run (silence (2, 64));
-    ASSERT_EQ (savedPower (*source), false);
-
-    // Through the session file's Turtle and back, as a host reopening a project.
     auto* saved = source->saveState();
-    const auto turtle = stateAsTurtle (saved);
-    lilv_state_free (saved);
-    auto* reloaded = lilv_state_new_from_string (builtBundleWorld().get(), builtBundleWorld().urids.getMap(), turtle.c_str());
-    ASSERT_NE (reloaded, nullptr) << turtle;
 
     auto target = makeInstance();
     ASSERT_NE (target, nullptr);
-    target->restoreState (reloaded);
-    lilv_state_free (reloaded);
+    target->restoreState (saved);
+    lilv_state_free (saved);
 
     EXPECT_EQ (savedPower (*target), false);
     target->run (silence (2, 64));
     EXPECT_EQ (target->getReportedParameters().count (powerUri), 1u) << "the host was not told of the restored value";
     EXPECT_EQ (target->getReportedParameters().at (powerUri), 0.0f);
 
-    // Once the switch has faded over, the output is the input delayed by the latency.
     target->runBlocks (silence (2, 2400), 480);
     const auto input = hotProgramme (48000.0, 4800, 9);
     const auto output = target->runBlocks (input, 480);

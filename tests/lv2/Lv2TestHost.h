@@ -85,6 +85,7 @@ public:
     void setParameter (const std::string& parameterUri, float value);
 
     void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled ? 1.0f : 0.0f; }
+    bool isEnabled() const noexcept { return enabled != 0.0f; }
     float getLatencyPortValue() const noexcept { return latency; }
 
     /** Parameter values the plug-in reported on its output port during the last block. */

@@ -1,5 +1,5 @@
-// The freshly built bundle in a lilv world of its own; the test signals are the
-// shared family (TestSignals.h).
+// The freshly built bundle in a lilv world of its own, instances of it, and its state
+// as a host's session holds it; the test signals are the shared family (TestSignals.h).
 
 #pragma once
 
@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace ondrel::lv2test
 {
@@ -27,6 +30,15 @@ inline const LilvPlugin* builtPlugin()
 {
     return builtBundleWorld().findPlugin (pluginUri);
 }
+
+/** An activated instance; null, with a failure, when the plug-in does not instantiate. */
+std::unique_ptr<Instance> makeInstance (double sampleRate = 48000.0, int maxBlockSize = 1024);
+
+/** The plug-in's state in the Turtle a host writes into its session. */
+std::string stateAsTurtle (LilvState* state);
+
+/** The power switch as the plug-in's saved state has it: the 5-byte chunk, decoded. */
+std::optional<bool> savedPower (Instance& instance);
 
 using test::hotProgramme;
 using test::silence;

@@ -2,6 +2,7 @@
 // host does (IPlugFrame with IRunLoop, "X11EmbedWindowID"), takes screenshots and clicks
 // the paddle with the X server's own input (xdotool).
 
+#include "ChildProcess.h"
 #include "Vst3TestHost.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 using namespace Steinberg;
 using ondrel::host::HostEdit;
+using ondrel::test::runChild;
 
 namespace
 {
@@ -344,17 +346,17 @@ struct EditorWindow : public ::testing::Test
     void saveScreenshot (const std::string& fileName)
     {
         XSync (display, False);
-        const auto command = "import -window " + std::to_string (window) + " '" + fileName + "'";
-        EXPECT_EQ (std::system (command.c_str()), 0) << command;
+        const auto run = runChild ({ "import", "-window", std::to_string (window), fileName });
+        EXPECT_TRUE (run.succeeded()) << "import: " << describe (run);
     }
 
     /** A real button press and release at a point of the window. */
     void click (int x, int y)
     {
         XSync (display, False);
-        const auto command = "xdotool mousemove --sync --window " + std::to_string (window) + " "
-                           + std::to_string (x) + " " + std::to_string (y) + " click 1";
-        ASSERT_EQ (std::system (command.c_str()), 0) << command;
+        const auto run = runChild ({ "xdotool", "mousemove", "--sync", "--window", std::to_string (window),
+                                     std::to_string (x), std::to_string (y), "click", "1" });
+        ASSERT_TRUE (run.succeeded()) << "xdotool: " << describe (run);
     }
 
     /** Host edits for the power parameter, gathered while the loop runs until an end arrives. */
