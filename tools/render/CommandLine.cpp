@@ -245,28 +245,65 @@ juce::String CommandLine::usage()
     return app->help();
 }
 
+namespace
+{
+    /** Runs the parser over the arguments; --help is said in `help`, a wrong command line in the result. */
+    juce::String runParser (CLI::App& app, const juce::StringArray& args, bool& help)
+    {
+        std::vector<std::string> reversed;
+
+        for (auto i = args.size(); --i >= 0;)
+            reversed.push_back (args[i].toStdString());
+
+        try
+        {
+            app.parse (reversed);
+        }
+        catch (const CLI::CallForHelp&)
+        {
+            help = true;
+        }
+        catch (const CLI::ParseError& e)
+        {
+            return describe (e, app);
+        }
+
+        return {};
+    }
+
+    /** The plain options, as the parser read them. */
+    void takeOptions (CommandLine& cl, const Parsed& p)
+    {
+        cl.powerOn = p.power == "on";
+        cl.blockSize = p.blockSize;
+        cl.jobs = p.jobs;
+        cl.plot = p.plot;
+        cl.demo = p.demo;
+        cl.force = p.force;
+        cl.json = p.json;
+        cl.quiet = p.quiet;
+        cl.format = p.format;
+        cl.outputDir = p.outputDir;
+    }
+
+    juce::StringArray toStringArray (const std::vector<std::string>& strings)
+    {
+        juce::StringArray array;
+
+        for (const auto& s : strings)
+            array.add (juce::CharPointer_UTF8 (s.c_str()));
+
+        return array;
+    }
+} // namespace
+
 juce::String CommandLine::parse (const juce::StringArray& args)
 {
     Parsed p;
     const auto app = makeApp (p);
-    std::vector<std::string> reversed;
 
-    for (auto i = args.size(); --i >= 0;)
-        reversed.push_back (args[i].toStdString());
-
-    try
-    {
-        app->parse (reversed);
-    }
-    catch (const CLI::CallForHelp&)
-    {
-        help = true;
-        return {};
-    }
-    catch (const CLI::ParseError& e)
-    {
-        return describe (e, *app);
-    }
+    if (auto error = runParser (*app, args, help); error.isNotEmpty() || help)
+        return error;
 
     if (p.version)
     {
@@ -274,29 +311,21 @@ juce::String CommandLine::parse (const juce::StringArray& args)
         return {};
     }
 
-    powerOn = p.power == "on";
-    blockSize = p.blockSize;
-    jobs = p.jobs;
-    plot = p.plot;
-    demo = p.demo;
-    force = p.force;
-    json = p.json;
-    quiet = p.quiet;
-    format = p.format;
-    outputDir = p.outputDir;
+    takeOptions (*this, p);
 
     for (const auto& reference : p.references)
         if (auto error = applyStreamingOverride (streaming, reference); error.isNotEmpty())
             return error;
 
-    juce::StringArray positional;
-
-    for (const auto& arg : p.positional)
-        positional.add (juce::CharPointer_UTF8 (arg.c_str()));
-
     if (auto error = readCatalogueOptions (*this, p, *app); error.isNotEmpty())
         return error;
 
+    return takeFiles (toStringArray (p.positional),
+                      { app->count ("--output-dir") > 0, app->count ("--shard") > 0, app->count ("--format") > 0 });
+}
+
+juce::String CommandLine::takeFiles (const juce::StringArray& positional, Given given)
+{
     if (summarise)
     {
         if (positional.isEmpty())
@@ -306,18 +335,18 @@ juce::String CommandLine::parse (const juce::StringArray& args)
         return {};
     }
 
-    if (app->count ("--output-dir") > 0 || analyse)
+    if (given.outputDir || analyse)
         return takeBatchFiles (positional);
 
     if (albums.size() > 0 || filesFrom.isNotEmpty())
         return juce::String (filesFrom.isNotEmpty() ? "--files-from" : "--album") + " goes with --output-dir DIR or --analyse (see --help)";
 
-    if (skipExisting || app->count ("--shard") > 0)
+    if (skipExisting || given.shard)
         return juce::String (skipExisting ? "--skip-existing" : "--shard") + " goes with --output-dir DIR (see --help)";
 
     const auto error = takeSingleFiles (positional);
 
-    if (error.isEmpty() && app->count ("--format") > 0 && output != "-")
+    if (error.isEmpty() && given.format && output != "-")
         return "--format goes with --output-dir or OUT -; for IN OUT the extension of OUT sets the format";
 
     return error;

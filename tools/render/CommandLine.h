@@ -45,6 +45,15 @@ struct CommandLine
     static juce::String usage();
 
 private:
+    /** Which options were given on the command line, not just left at their defaults. */
+    struct Given
+    {
+        bool outputDir = false, shard = false, format = false;
+    };
+
+    /** The file arguments: the reports of --summarise, the batch form, or IN OUT and --demo OUT. */
+    juce::String takeFiles (const juce::StringArray& positional, Given);
+
     /** The file arguments of the batch form, and of IN OUT or --demo OUT. */
     juce::String takeBatchFiles (const juce::StringArray& positional);
     juce::String takeSingleFiles (const juce::StringArray& positional);
