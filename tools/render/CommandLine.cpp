@@ -286,8 +286,8 @@ juce::String CommandLine::parse (const juce::StringArray& args)
     outputDir = p.outputDir;
 
     for (const auto& reference : p.references)
-        if (auto error = applyStreamingOverride (streaming, reference); error.isNotEmpty())
-            return error;
+        if (const auto applied = applyStreamingOverride (streaming, reference); applied.failed())
+            return applied.getReason();
 
     juce::StringArray positional;
 

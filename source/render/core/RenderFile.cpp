@@ -12,25 +12,25 @@ namespace ondrel::render
 
 namespace
 {
-    /** Checks that an output path may be written; returns an error message or an empty string. */
-    juce::String checkOutputPath (const juce::File& file, const juce::String& shownAs, bool force)
+    /** Checks that an output path may be written. */
+    Status checkOutputPath (const juce::File& file, const juce::String& shownAs, bool force)
     {
         if (file.isDirectory())
-            return shownAs + " is a folder";
+            return Failure { shownAs + " is a folder" };
 
         if (! file.getParentDirectory().isDirectory())
-            return "cannot write " + shownAs + ": folder " + file.getParentDirectory().getFullPathName() + " does not exist";
+            return Failure { "cannot write " + shownAs + ": folder " + file.getParentDirectory().getFullPathName() + " does not exist" };
 
         std::error_code error;
 
         if (file.exists() && ! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
-            return shownAs + " is not a regular file (use - for the standard output)";
+            return Failure { shownAs + " is not a regular file (use - for the standard output)" };
 
-        if (auto devices = checkNotAmongDevices (file, shownAs); devices.isNotEmpty())
+        if (auto devices = checkNotAmongDevices (file, shownAs); devices.failed())
             return devices;
 
         if (file.exists() && ! force)
-            return shownAs + " exists (use --force to overwrite it)";
+            return Failure { shownAs + " exists (use --force to overwrite it)" };
 
         return {};
     }
@@ -123,12 +123,12 @@ namespace
         }
 
         if (! task.toStandardOutput)
-            if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
-                return error;
+            if (auto checked = checkOutputPath (task.output, task.outputName, task.force); checked.failed())
+                return checked.getReason();
 
         for (const auto& extra : task.extras)
-            if (auto error = checkOutputPath (extra.file, extra.name, task.force); error.isNotEmpty())
-                return error;
+            if (auto checked = checkOutputPath (extra.file, extra.name, task.force); checked.failed())
+                return checked.getReason();
 
         return {};
     }
