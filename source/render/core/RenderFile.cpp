@@ -92,45 +92,57 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 
 namespace
 {
-    /** The checks and the opening before anything is written: the input, and both output paths. */
-    juce::String checkAndOpen (const FileTask& task, OpenedInput& input, std::unique_ptr<StandardInputCopy>& copy)
+    /** The input opened and checked (nothing to open for a generated source). */
+    Expected<OpenedInput> openTaskInput (const FileTask& task, std::unique_ptr<StandardInputCopy>& copy)
     {
         if (task.fromStandardInput)
         {
             copy = std::make_unique<StandardInputCopy>();
 
             if (copy->getError().isNotEmpty())
-                return copy->getError();
+                return Failure { copy->getError() };
 
-            input = openInput (copy->getFile(), task.inputName);
-
-            if (input.error.isNotEmpty())
-                return input.error;
-        }
-        else if (task.source == nullptr)
-        {
-            if (task.input.exists() && isSameFile (task.input, task.output))
-                return "output " + task.outputName + " is the input file";
-
-            for (const auto& extra : task.extras)
-                if (task.input.exists() && isSameFile (task.input, extra.file))
-                    return extra.kind + " " + extra.name + " is the input file";
-
-            input = openInput (task.input, task.inputName);
-
-            if (input.error.isNotEmpty())
-                return input.error;
+            return openInput (copy->getFile(), task.inputName);
         }
 
+        if (task.source != nullptr)
+            return OpenedInput {};
+
+        if (task.input.exists() && isSameFile (task.input, task.output))
+            return Failure { "output " + task.outputName + " is the input file" };
+
+        for (const auto& extra : task.extras)
+            if (task.input.exists() && isSameFile (task.input, extra.file))
+                return Failure { extra.kind + " " + extra.name + " is the input file" };
+
+        return openInput (task.input, task.inputName);
+    }
+
+    Status checkOutputPaths (const FileTask& task)
+    {
         if (! task.toStandardOutput)
             if (auto checked = checkOutputPath (task.output, task.outputName, task.force); checked.failed())
-                return checked.getReason();
+                return checked;
 
         for (const auto& extra : task.extras)
             if (auto checked = checkOutputPath (extra.file, extra.name, task.force); checked.failed())
-                return checked.getReason();
+                return checked;
 
         return {};
+    }
+
+    /** The checks and the opening before anything is written: the input, and every output path. */
+    Expected<OpenedInput> checkAndOpen (const FileTask& task, std::unique_ptr<StandardInputCopy>& copy)
+    {
+        auto input = openTaskInput (task, copy);
+
+        if (input.failed())
+            return input;
+
+        if (const auto outputs = checkOutputPaths (task); outputs.failed())
+            return Failure { outputs.getReason() };
+
+        return input;
     }
 
     /** Renders the source into the file; the outcome of the render. */
@@ -192,13 +204,13 @@ namespace
 
 RenderOutcome renderFile (const FileTask& task, const RenderOptions& options, RenderResult& result)
 {
-    OpenedInput input;
     std::unique_ptr<StandardInputCopy> inputCopy;
+    auto input = checkAndOpen (task, inputCopy);
 
-    if (auto error = checkAndOpen (task, input, inputCopy); error.isNotEmpty())
-        return RenderOutcome::failure (error);
+    if (input.failed())
+        return RenderOutcome::failure (input.getReason());
 
-    auto& source = task.source != nullptr ? *task.source : input.source;
+    auto& source = task.source != nullptr ? *task.source : input->source;
     std::unique_ptr<SafeOutputFile> audioFile;
 
     if (! task.toStandardOutput)
@@ -214,7 +226,7 @@ RenderOutcome renderFile (const FileTask& task, const RenderOptions& options, Re
         ! outcome.isRendered())
         return outcome;
 
-    result.warning = input.damage;
+    result.warning = input->damage;
     std::vector<SafeOutputFile*> files;
     std::vector<std::unique_ptr<SafeOutputFile>> extraFiles;
 
@@ -234,7 +246,7 @@ RenderOutcome renderFile (const FileTask& task, const RenderOptions& options, Re
     if (auto error = finishAndCommitAll (files); error.isNotEmpty())
         return RenderOutcome::failure (error);
 
-    return input.damage.isEmpty() ? RenderOutcome::success() : RenderOutcome::damaged (input.damage);
+    return input->damage.isEmpty() ? RenderOutcome::success() : RenderOutcome::damaged (input->damage);
 }
 
 } // namespace ondrel::render
