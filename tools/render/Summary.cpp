@@ -5,6 +5,7 @@
 #include "RunReport.h"
 #include "render/report/Report.h"
 #include "render/core/SafeFile.h"
+#include "render/core/StandardStreams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -480,10 +481,12 @@ namespace
 
     juce::String writeCsv (const juce::String& text, const juce::File& target, const juce::String& shownAs)
     {
-        SafeOutputFile csv (target, shownAs);
+        auto created = SafeOutputFile::create (target, shownAs);
 
-        if (csv.getOpenError().isNotEmpty())
-            return csv.getOpenError();
+        if (created.failed())
+            return created.getReason();
+
+        auto& csv = **created;
 
         {
             const auto stream = csv.createStream();
@@ -492,10 +495,10 @@ namespace
                 return "cannot write " + shownAs;
         }
 
-        if (auto error = csv.finish(); error.isNotEmpty())
-            return error;
+        if (const auto finished = csv.finish(); finished.failed())
+            return finished.getReason();
 
-        return csv.commit();
+        return csv.commit().getReason();
     }
 } // namespace
 
@@ -527,8 +530,8 @@ int summariseReports (const CommandLine& cl)
     }
 
     if (! cl.quiet)
-        if (auto error = writeToStandardOutput (summary.formatText()); error.isNotEmpty())
-            return fail ("cannot write the summary: " + error);
+        if (const auto written = writeToStandardOutput (summary.formatText()); written.failed())
+            return fail ("cannot write the summary: " + written.getReason());
 
     summary.printReasons();
     return summary.exitStatus();
