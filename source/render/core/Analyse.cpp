@@ -61,7 +61,7 @@ RenderOutcome analyseFile (const juce::File& file, const juce::String& shownAs, 
         return outcome;
 
     result.warning = input->damage;
-    return input->damage.isEmpty() ? RenderOutcome::success() : RenderOutcome::damaged (input->damage);
+    return RenderOutcome::success();
 }
 
 } // namespace ondrel::render

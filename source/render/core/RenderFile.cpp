@@ -258,7 +258,7 @@ RenderOutcome renderFile (const FileTask& task, const RenderOptions& options, Re
     if (const auto committed = finishAndCommitAll (files); committed.failed())
         return RenderOutcome::failure (committed.getReason());
 
-    return input->damage.isEmpty() ? RenderOutcome::success() : RenderOutcome::damaged (input->damage);
+    return RenderOutcome::success();
 }
 
 } // namespace ondrel::render

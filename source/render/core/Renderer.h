@@ -62,7 +62,8 @@ struct RenderResult
     // The meters' states, for loudness over several tracks together.
     std::shared_ptr<ebur128_state> inputMeterState, outputMeterState;
 
-    /** Set when the file was rendered but something about it needs saying (a damaged input, say); in the report. */
+    /** What is damaged about an input rendered as far as it decodes, or empty; in the report,
+        and the command's exit status 3. */
     juce::String warning;
 };
 
