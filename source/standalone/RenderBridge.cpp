@@ -41,17 +41,21 @@ namespace
 OpenedSong openSong (const juce::File& file)
 {
     auto opened = render::openInput (file, file.getFileName());
-    return { std::move (opened.reader), opened.error, opened.damage };
+
+    if (opened.failed())
+        return { nullptr, opened.getReason(), {} };
+
+    return { std::move (opened->reader), {}, opened->damage };
 }
 
 Measurement measure (const juce::File& song, const Progress& progress, const std::atomic<bool>& cancelled)
 {
     auto opened = render::openInput (song, song.getFileName());
 
-    if (opened.error.isNotEmpty())
-        return { opened.error, {}, {}, {} };
+    if (opened.failed())
+        return { opened.getReason(), {}, {}, {} };
 
-    auto& source = opened.source; // only the frames the file really holds
+    auto& source = opened->source; // only the frames the file really holds
     render::NullAudioWriter writer (source.sampleRate, source.numChannels);
     render::RenderResult result;
 

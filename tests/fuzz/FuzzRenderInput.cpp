@@ -46,13 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     using namespace ondrel::render;
     ONDREL_FUZZ_FORMAT format;
-    auto input = openInput (scratch.file, "input", &format);
+    auto opened = openInput (scratch.file, "input", &format);
 
-    if (input.error.isNotEmpty())
+    if (opened.failed())
     {
-        check (input.reader == nullptr, "a refused input keeps its reader");
+        check (opened.getReason().isNotEmpty(), "a refused input without a reason");
         return 0;
     }
+
+    auto& input = *opened;
 
     check (input.decodedLength >= 0 && input.decodedLength <= input.claimedLength, "decoded length outside the claim");
     check (input.damage.isEmpty() == (input.decodedLength == input.claimedLength), "damage note disagrees with the lengths");

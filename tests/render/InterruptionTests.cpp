@@ -1,17 +1,20 @@
 // Real SIGINT and SIGTERM sent to a render running in a child process, whose decoder
 // either stops when asked or is stuck in a call that never returns (as libFLAC's seek
-// once was on a damaged file). Either way the child exits with 128 + the signal and
-// leaves no temporary file.
+// once was on a damaged file), and to a child holding many temporary files. Either
+// way the child exits with 128 + the signal and leaves no temporary file.
 
 #include "Interruption.h"
 #include "JobPlan.h"
+#include "RenderTestSupport.h"
 #include "RunReport.h"
+#include "render/core/SafeFile.h"
 #include "render/report/Report.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,51 +30,72 @@ enum class Decoder
     stuck // never returns
 };
 
-/** Renders a generated source to `output` under Interruption; never returns. */
-[[noreturn]] void renderInChild (const juce::File& output, Decoder decoder, int readyFd, int errorFd)
+/** Renders a generated source to `output` under Interruption; the exit status. */
+int renderInChild (const juce::File& output, Decoder decoder, int readyFd)
 {
-    dup2 (errorFd, STDERR_FILENO);
-    auto status = 1;
+    const Interruption interruption;
+    SampleSource source;
+    source.sampleRate = 48000.0;
+    source.numChannels = 2;
+    source.lengthInSamples = 48000 * 600;
+    source.read = [&] (juce::AudioBuffer<float>& dest, juce::int64 start, int) {
+        dest.clear();
 
+        if (start > 0)
+        {
+            [[maybe_unused]] const auto n = write (readyFd, "r", 1); // the output file exists by now
+
+            while (decoder == Decoder::stuck)
+                pause();
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        return true;
+    };
+
+    Job job;
+    job.task.source = &source;
+    job.task.inputName = "a generated source";
+    job.task.output = output;
+    job.task.outputName = output.getFullPathName();
+
+    RenderOptions options;
+    options.cancellation = CancellationToken (Interruption::stopFlag());
+    job.outcome = renderFile (job.task, options, job.result);
+
+    if (! job.outcome.isRendered())
+        printError (job.failureMessage());
+
+    return Interruption::wasInterrupted() ? Interruption::exitStatus() : (job.outcome.isRendered() ? 0 : 1);
+}
+
+/** Holds a temporary file for each target under Interruption until a signal ends the process. */
+[[noreturn]] void holdTemporaryFiles (const std::vector<juce::File>& targets, int readyFd)
+{
+    const Interruption interruption;
+    std::vector<std::unique_ptr<SafeOutputFile>> files;
+
+    for (const auto& target : targets)
     {
-        const Interruption interruption;
-        SampleSource source;
-        source.sampleRate = 48000.0;
-        source.numChannels = 2;
-        source.lengthInSamples = 48000 * 600;
-        source.read = [&] (juce::AudioBuffer<float>& dest, juce::int64 start, int) {
-            dest.clear();
+        auto created = SafeOutputFile::create (target, target.getFileName());
 
-            if (start > 0)
-            {
-                [[maybe_unused]] const auto n = write (readyFd, "r", 1); // the output file exists by now
+        if (created.failed())
+        {
+            printError (created.getReason());
+            break;
+        }
 
-                while (decoder == Decoder::stuck)
-                    pause();
-
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            }
-
-            return true;
-        };
-
-        Job job;
-        job.task.source = &source;
-        job.task.inputName = "a generated source";
-        job.task.output = output;
-        job.task.outputName = output.getFullPathName();
-
-        RenderOptions options;
-        options.cancellation = CancellationToken (Interruption::stopFlag());
-        job.outcome = renderFile (job.task, options, job.result);
-
-        if (! job.outcome.isRendered())
-            printError (job.failureMessage());
-
-        status = Interruption::wasInterrupted() ? Interruption::exitStatus() : (job.outcome.isRendered() ? 0 : 1);
+        files.push_back (std::move (*created));
     }
 
-    _exit (status);
+    [[maybe_unused]] const auto n = write (readyFd, "r", 1);
+
+    if (files.size() < targets.size())
+        _exit (1);
+
+    for (;;)
+        pause();
 }
 
 struct ChildOutcome
@@ -81,8 +105,10 @@ struct ChildOutcome
     juce::String errors;
 };
 
-/** Starts the render, sends the signals once it is decoding, and waits for the child. */
-ChildOutcome interruptRender (const juce::File& output, Decoder decoder, std::initializer_list<int> signals)
+/** Runs the body in a child process (its result the exit status, its stderr kept), sends
+    the signals once the body has written to the descriptor it is given, and waits for the child.
+*/
+ChildOutcome interruptChild (const std::function<int (int readyFd)>& body, std::initializer_list<int> signals)
 {
     int ready[2], errors[2];
     EXPECT_EQ (pipe (ready), 0);
@@ -90,13 +116,16 @@ ChildOutcome interruptRender (const juce::File& output, Decoder decoder, std::in
     const auto pid = fork();
 
     if (pid == 0)
-        renderInChild (output, decoder, ready[1], errors[1]);
+    {
+        dup2 (errors[1], STDERR_FILENO);
+        _exit (body (ready[1]));
+    }
 
     close (ready[1]);
     close (errors[1]);
     ChildOutcome outcome;
     pollfd started { ready[0], POLLIN, 0 };
-    EXPECT_EQ (poll (&started, 1, 30000), 1) << "the render did not start";
+    EXPECT_EQ (poll (&started, 1, 30000), 1) << "the child did not start";
 
     const auto start = std::chrono::steady_clock::now();
 
@@ -161,7 +190,8 @@ TEST (Interruption, EverySignalEndsTheRenderWithoutDebris)
         const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-interrupt", "", false);
         ASSERT_TRUE (folder.createDirectory());
 
-        const auto outcome = interruptRender (folder.getChildFile ("out.wav"), c.decoder, c.signals);
+        const auto output = folder.getChildFile ("out.wav");
+        const auto outcome = interruptChild ([&] (int ready) { return renderInChild (output, c.decoder, ready); }, c.signals);
         EXPECT_EQ (outcome.exitStatus, c.exitStatus) << outcome.errors;
         EXPECT_LT (outcome.seconds, c.maxSeconds);
         EXPECT_TRUE (outcome.errors.contains (c.message)) << outcome.errors;
@@ -169,4 +199,30 @@ TEST (Interruption, EverySignalEndsTheRenderWithoutDebris)
             << "left behind: " << folder.findChildFiles (juce::File::findFiles, false).getFirst().getFileName();
         folder.deleteRecursively();
     }
+}
+
+TEST (Interruption, RemovesEveryTemporaryFileHoweverManyAndHoweverLong)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-interrupt", "", false);
+    ASSERT_TRUE (folder.createDirectory());
+    std::vector<juce::File> targets;
+
+    for (auto i = 0; i < 300; ++i) // more than a list of 256 places held
+        targets.push_back (folder.getChildFile ("out" + juce::String (i) + ".wav"));
+
+    // its temporary name, up to 13 bytes longer, as long as a path can be (PATH_MAX less one)
+    targets.push_back (ondrel::test::fileWithPathLength (folder.getChildFile ("long"), 4095 - 13, ".wav"));
+
+    const auto outcome = interruptChild ([&] (int ready) -> int { holdTemporaryFiles (targets, ready); }, { SIGINT, SIGINT });
+    EXPECT_EQ (outcome.exitStatus, 130) << outcome.errors;
+
+    const auto lines = juce::StringArray::fromLines (outcome.errors.trimEnd());
+    EXPECT_EQ (lines.size(), static_cast<int> (targets.size()));
+
+    for (const auto& target : targets)
+        EXPECT_TRUE (lines.contains ("ondrel-render: " + target.getFullPathName() + " not written (interrupted)")) << target.getFileName();
+
+    const auto left = folder.findChildFiles (juce::File::findFiles, true);
+    EXPECT_TRUE (left.isEmpty()) << left.size() << " left behind, such as " << left.getFirst().getFileName();
+    folder.deleteRecursively();
 }

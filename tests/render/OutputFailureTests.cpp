@@ -180,6 +180,24 @@ TEST_F (RenderTest, PlotThatCannotBeWrittenKeepsTheAudioFromReplacingItsOlderFil
     expectCleanFailure (run, "cannot write plot " + path ("out/plot.png") + ": file too large", file ("out"), before);
 }
 
+TEST_F (RenderTest, OutputPathUpToTheLongestTheSystemTakes)
+{
+    constexpr int longest = 4095;       // PATH_MAX less its terminating zero
+    constexpr int temporarySuffix = 13; // "_temp" and up to 8 hex digits
+    writeInt24 (file ("in.wav"), programme (2, 48000 / 2, 48000.0, 26), 48000.0);
+
+    const auto fits = fileWithPathLength (file ("fits"), longest - temporarySuffix, ".wav");
+    const auto run = runTool ({ path ("in.wav"), fits.getFullPathName(), "--quiet" });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (fileNames (fits.getParentDirectory()), juce::StringArray (fits.getFileName()));
+
+    // a name the system takes, but not with the temporary name's suffix
+    const auto tooLong = fileWithPathLength (file ("too-long"), longest, ".wav");
+    const auto before = snapshot (tooLong.getParentDirectory());
+    expectCleanFailure (runTool ({ path ("in.wav"), tooLong.getFullPathName(), "--quiet" }),
+                        "cannot write " + tooLong.getFullPathName() + ": file name too long", tooLong.getParentDirectory(), before);
+}
+
 TEST_F (RenderTest, FullFileSystemFailsCleanly)
 {
     writeInt24 (file ("in.wav"), programme (2, 3 * 48000, 48000.0, 25), 48000.0);

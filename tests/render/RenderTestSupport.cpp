@@ -172,6 +172,19 @@ void runSox (const juce::StringArray& args)
     ASSERT_EQ (child.getExitCode(), 0u) << output;
 }
 
+juce::File fileWithPathLength (const juce::File& base, int length, const juce::String& extension)
+{
+    auto folder = base;
+
+    // names of 150 bytes while more than 200 are left, so the last is 50 to 200 long
+    while (length - folder.getFullPathName().length() - 1 > 200)
+        folder = folder.getChildFile (juce::String::repeatedString ("d", 150));
+
+    EXPECT_TRUE (folder.createDirectory());
+    const auto nameLength = length - folder.getFullPathName().length() - 1;
+    return folder.getChildFile (juce::String::repeatedString ("n", nameLength - extension.length()) + extension);
+}
+
 void patchFile (const juce::File& target, juce::int64 offset, std::initializer_list<juce::uint8> bytes)
 {
     juce::MemoryBlock data;

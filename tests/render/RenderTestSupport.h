@@ -58,6 +58,10 @@ juce::StringArray fileNames (const juce::File& folder);
 /** Runs sox to make a test file as a user's tools would. */
 void runSox (const juce::StringArray& args);
 
+/** A file (not made) whose full path is `length` bytes long, in folders nested under
+    `base` (made here); its name leaves room for a temporary name's suffix. */
+juce::File fileWithPathLength (const juce::File& base, int length, const juce::String& extension);
+
 /** Overwrites bytes of a file in place. */
 void patchFile (const juce::File& target, juce::int64 offset, std::initializer_list<juce::uint8> bytes);
 

@@ -314,8 +314,8 @@ juce::String CommandLine::parse (const juce::StringArray& args)
     takeOptions (*this, p);
 
     for (const auto& reference : p.references)
-        if (auto error = applyStreamingOverride (streaming, reference); error.isNotEmpty())
-            return error;
+        if (const auto applied = applyStreamingOverride (streaming, reference); applied.failed())
+            return applied.getReason();
 
     if (auto error = readCatalogueOptions (*this, p, *app); error.isNotEmpty())
         return error;

@@ -1,7 +1,7 @@
 #include "Interruption.h"
 
 #include "render/core/FileSystem.h"
-#include "render/core/SafeFile.h"
+#include "render/core/TemporaryFiles.h"
 
 #include <cerrno>
 #include <csignal>

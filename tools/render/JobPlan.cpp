@@ -249,8 +249,8 @@ namespace
         {
             task.outputName = "standard output";
 
-            if (auto error = checkStandardOutputTakesAudio(); error.isNotEmpty())
-                return error;
+            if (const auto takes = checkStandardOutputTakesAudio(); takes.failed())
+                return takes.getReason();
         }
         else if (! task.output.hasFileExtension ("wav;flac"))
             return "output " + cl.output + " must end in .wav or .flac";

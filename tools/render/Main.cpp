@@ -8,7 +8,7 @@
 #include "JobPlan.h"
 #include "Platform.h"
 #include "RunReport.h"
-#include "render/core/SafeFile.h"
+#include "render/core/StandardStreams.h"
 #include "Summary.h"
 
 #include <OndrelVersion.h>
@@ -34,8 +34,8 @@ int run (const juce::StringArray& args)
 
     if (cl.help)
     {
-        if (const auto error = writeToStandardOutput (CommandLine::usage()); error.isNotEmpty())
-            return fail ("cannot write the help: " + error);
+        if (const auto written = writeToStandardOutput (CommandLine::usage()); written.failed())
+            return fail ("cannot write the help: " + written.getReason());
 
         return exitSuccess;
     }
@@ -45,8 +45,8 @@ int run (const juce::StringArray& args)
         const auto line = juce::String ("ondrel-render (") + ondrel::version::productName + ") "
                         + ondrel::version::versionAndRevision + "\n";
 
-        if (const auto error = writeToStandardOutput (line); error.isNotEmpty())
-            return fail ("cannot write the version: " + error);
+        if (const auto written = writeToStandardOutput (line); written.failed())
+            return fail ("cannot write the version: " + written.getReason());
 
         return exitSuccess;
     }

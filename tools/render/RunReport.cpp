@@ -5,7 +5,7 @@
 #include "render/report/TextBatch.h"
 #include "render/report/TextReport.h"
 #include "render/core/FileSystem.h"
-#include "render/core/SafeFile.h"
+#include "render/core/StandardStreams.h"
 
 #include <iostream>
 #include <map>
@@ -125,9 +125,9 @@ int reportRun (const CommandLine& cl, const RunPlan& plan, bool interrupted)
     // with the audio on stdout, the report goes to stderr
     const auto reportTo = cl.output == "-" ? fs::standardError : fs::standardOutput;
 
-    if (const auto error = writeToStandardOutput (text, reportTo); error.isNotEmpty())
+    if (const auto written = writeToStandardOutput (text, reportTo); written.failed())
     {
-        printError ("cannot write the report: " + error);
+        printError ("cannot write the report: " + written.getReason());
         return exitFailure;
     }
 

@@ -4,6 +4,7 @@
 #include "ExitCodes.h"
 #include "RunReport.h"
 #include "render/core/SafeFile.h"
+#include "render/core/StandardStreams.h"
 #include "render/report/SummaryCsv.h"
 #include "render/report/SummaryText.h"
 
@@ -44,10 +45,12 @@ namespace
 
     juce::String writeCsv (const juce::String& text, const juce::File& target, const juce::String& shownAs)
     {
-        SafeOutputFile csv (target, shownAs);
+        auto created = SafeOutputFile::create (target, shownAs);
 
-        if (csv.getOpenError().isNotEmpty())
-            return csv.getOpenError();
+        if (created.failed())
+            return created.getReason();
+
+        auto& csv = **created;
 
         {
             const auto stream = csv.createStream();
@@ -56,10 +59,10 @@ namespace
                 return "cannot write " + shownAs;
         }
 
-        if (auto error = csv.finish(); error.isNotEmpty())
-            return error;
+        if (const auto finished = csv.finish(); finished.failed())
+            return finished.getReason();
 
-        return csv.commit();
+        return csv.commit().getReason();
     }
 
     /** Merges the reports named on the command line, or fails with why one cannot be. */
@@ -100,8 +103,8 @@ int summariseReports (const CommandLine& cl)
     }
 
     if (! cl.quiet)
-        if (auto error = writeToStandardOutput (formatSummaryText (summary)); error.isNotEmpty())
-            return fail ("cannot write the summary: " + error);
+        if (const auto written = writeToStandardOutput (formatSummaryText (summary)); written.failed())
+            return fail ("cannot write the summary: " + written.getReason());
 
     printReasons (summary);
     return exitStatus (summary);

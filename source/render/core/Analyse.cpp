@@ -54,14 +54,14 @@ RenderOutcome analyseFile (const juce::File& file, const juce::String& shownAs, 
     result = {};
     auto input = openInput (file, shownAs);
 
-    if (input.error.isNotEmpty())
-        return RenderOutcome::failure (input.error);
+    if (input.failed())
+        return RenderOutcome::failure (input.getReason());
 
-    if (auto outcome = measure (input.source, shownAs, options, result); ! outcome.isRendered())
+    if (auto outcome = measure (input->source, shownAs, options, result); ! outcome.isRendered())
         return outcome;
 
-    result.warning = input.damage;
-    return input.damage.isEmpty() ? RenderOutcome::success() : RenderOutcome::damaged (input.damage);
+    result.warning = input->damage;
+    return RenderOutcome::success();
 }
 
 } // namespace ondrel::render

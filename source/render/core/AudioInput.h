@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/core/Renderer.h"
+#include "render/core/Status.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,7 +16,7 @@ constexpr juce::int64 maxInputFrames = juce::int64 { 384000 } * 60 * 60 * 24;
 /** The input formats the renderer reads. */
 void registerInputFormats (juce::AudioFormatManager&);
 
-/** An input file opened for rendering, with every header claim checked, or why it cannot be.
+/** An input file opened for rendering, with every header claim checked.
 
     The sample source covers only the frames the file really holds: a header that
     claims more (a truncated download, a damaged length field) is cut back to the
@@ -29,15 +30,14 @@ struct OpenedInput
     juce::int64 claimedLength = 0; // frames, as the header says
     juce::int64 decodedLength = 0; // frames the file really holds
 
-    juce::String error;  // one line naming the file; empty when the input can be rendered
     juce::String damage; // "damaged file: header claims N frames, M decoded", or empty when whole
 };
 
 /** Opens an audio file (WAV, AIFF, FLAC, Ogg Vorbis, MP3), as the given format or as
     the first registered format that takes it, and checks that it can be rendered:
     it exists and can be read, mono or stereo, 8 to 384 kHz, every header claim
-    checked. `shownAs` names the file in messages.
+    checked. `shownAs` names the file in messages; the failure is one line naming it.
 */
-OpenedInput openInput (const juce::File& file, const juce::String& shownAs, juce::AudioFormat* format = nullptr);
+Expected<OpenedInput> openInput (const juce::File& file, const juce::String& shownAs, juce::AudioFormat* format = nullptr);
 
 } // namespace ondrel::render

@@ -2,12 +2,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ondrel::render::fs
 {
+namespace
+{
+    // glibc's strerror_r gives its text; the POSIX one fills the buffer
+    [[maybe_unused]] const char* textOf (const char* given, const char*) noexcept { return given; }
+    [[maybe_unused]] const char* textOf (int, const char* buffer) noexcept { return buffer; }
+} // namespace
+
 int createNew (const char* path, Access access) noexcept
 {
     return ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, access == Access::owner ? 0600 : 0644);
@@ -82,5 +90,10 @@ int syncFolder (const char* path) noexcept
 
     // some file systems cannot sync a folder; their renames are as safe as they get
     return error == EINVAL || error == ENOTSUP ? 0 : error;
+}
+
+const char* errorText (int errorNumber, char* buffer, std::size_t size) noexcept
+{
+    return textOf (::strerror_r (errorNumber, buffer, size), buffer);
 }
 } // namespace ondrel::render::fs

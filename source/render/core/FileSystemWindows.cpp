@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
+#include <string.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -123,5 +124,11 @@ int rename (const char* from, const char* to) noexcept
 int syncFolder (const char*) noexcept
 {
     return 0;
+}
+
+const char* errorText (int errorNumber, char* buffer, std::size_t size) noexcept
+{
+    ::strerror_s (buffer, size, errorNumber);
+    return buffer;
 }
 } // namespace ondrel::render::fs

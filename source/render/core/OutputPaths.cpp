@@ -6,21 +6,21 @@
 namespace ondrel::render
 {
 
-juce::String checkNotAmongDevices (const juce::File& file, const juce::String& shownAs)
+Status checkNotAmongDevices (const juce::File& file, const juce::String& shownAs)
 {
     std::error_code error;
     const auto folder = std::filesystem::weakly_canonical (file.getParentDirectory().getFullPathName().toStdString(), error).string();
 
     if (folder == "/dev" || folder.rfind ("/dev/", 0) == 0)
-        return "cannot write " + shownAs + ": /dev holds devices, not files (use - for the standard output)";
+        return Failure { "cannot write " + shownAs + ": /dev holds devices, not files (use - for the standard output)" };
 
     return {};
 }
 
-juce::String checkStandardOutputTakesAudio()
+Status checkStandardOutputTakesAudio()
 {
     if (isatty (STDOUT_FILENO) != 0)
-        return "the standard output (-) is a terminal: send it to a file or a pipe";
+        return Failure { "the standard output (-) is a terminal: send it to a file or a pipe" };
 
     return {};
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "render/core/Status.h"
 
 namespace ondrel::render
 {
 
 /** Refuses an output path in /dev, where a name such as /dev/stdout.wav would
-    make a regular file among the devices; returns an error message naming it as
-    `shownAs`, or an empty string.
+    make a regular file among the devices; the failure names it as `shownAs`.
 */
-juce::String checkNotAmongDevices (const juce::File& file, const juce::String& shownAs);
+Status checkNotAmongDevices (const juce::File& file, const juce::String& shownAs);
 
-/** Why standard output cannot take audio (it is a terminal), or an empty string. */
-juce::String checkStandardOutputTakesAudio();
+/** Fails when the standard output cannot take audio (it is a terminal). */
+Status checkStandardOutputTakesAudio();
 
 } // namespace ondrel::render

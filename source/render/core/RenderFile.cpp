@@ -1,8 +1,9 @@
 #include "render/core/RenderFile.h"
 
 #include "render/core/AudioInput.h"
+#include "render/core/CommitAll.h"
 #include "render/core/OutputPaths.h"
-#include "render/core/SafeFile.h"
+#include "render/core/StandardStreams.h"
 #include "render/core/StreamingWavWriter.h"
 
 #include <filesystem>
@@ -12,25 +13,25 @@ namespace ondrel::render
 
 namespace
 {
-    /** Checks that an output path may be written; returns an error message or an empty string. */
-    juce::String checkOutputPath (const juce::File& file, const juce::String& shownAs, bool force)
+    /** Checks that an output path may be written. */
+    Status checkOutputPath (const juce::File& file, const juce::String& shownAs, bool force)
     {
         if (file.isDirectory())
-            return shownAs + " is a folder";
+            return Failure { shownAs + " is a folder" };
 
         if (! file.getParentDirectory().isDirectory())
-            return "cannot write " + shownAs + ": folder " + file.getParentDirectory().getFullPathName() + " does not exist";
+            return Failure { "cannot write " + shownAs + ": folder " + file.getParentDirectory().getFullPathName() + " does not exist" };
 
         std::error_code error;
 
         if (file.exists() && ! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
-            return shownAs + " is not a regular file (use - for the standard output)";
+            return Failure { shownAs + " is not a regular file (use - for the standard output)" };
 
-        if (auto devices = checkNotAmongDevices (file, shownAs); devices.isNotEmpty())
+        if (auto devices = checkNotAmongDevices (file, shownAs); devices.failed())
             return devices;
 
         if (file.exists() && ! force)
-            return shownAs + " exists (use --force to overwrite it)";
+            return Failure { shownAs + " exists (use --force to overwrite it)" };
 
         return {};
     }
@@ -65,15 +66,14 @@ namespace
         else the writer a named file of that format gets, which rewrites its header at the end.
     */
     std::unique_ptr<juce::AudioFormatWriter> createStandardOutputWriter (const juce::String& format, const SampleSource& source,
-                                                                         int& writeError)
+                                                                         StandardOutput& output)
     {
-        auto stream = std::make_unique<StandardOutputStream> (writeError);
+        auto stream = output.createStream();
 
-        if (format != "flac" && ! stream->canSeekBack())
+        if (format != "flac" && ! output.canSeekBack())
             return std::make_unique<StreamingWavWriter> (stream.release(), source.sampleRate, source.numChannels);
 
-        std::unique_ptr<juce::OutputStream> output (std::move (stream));
-        return createWriter (*formatNamed (format), output, source);
+        return createWriter (*formatNamed (format), stream, source);
     }
 } // namespace
 
@@ -92,45 +92,58 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 
 namespace
 {
-    /** The checks and the opening before anything is written: the input, and both output paths. */
-    juce::String checkAndOpen (const FileTask& task, OpenedInput& input, std::unique_ptr<StandardInputCopy>& copy)
+    /** The input opened and checked (nothing to open for a generated source). */
+    Expected<OpenedInput> openTaskInput (const FileTask& task, std::unique_ptr<StandardInputCopy>& copy)
     {
         if (task.fromStandardInput)
         {
-            copy = std::make_unique<StandardInputCopy>();
+            auto copied = StandardInputCopy::create();
 
-            if (copy->getError().isNotEmpty())
-                return copy->getError();
+            if (copied.failed())
+                return Failure { copied.getReason() };
 
-            input = openInput (copy->getFile(), task.inputName);
-
-            if (input.error.isNotEmpty())
-                return input.error;
-        }
-        else if (task.source == nullptr)
-        {
-            if (task.input.exists() && isSameFile (task.input, task.output))
-                return "output " + task.outputName + " is the input file";
-
-            for (const auto& extra : task.extras)
-                if (task.input.exists() && isSameFile (task.input, extra.file))
-                    return extra.kind + " " + extra.name + " is the input file";
-
-            input = openInput (task.input, task.inputName);
-
-            if (input.error.isNotEmpty())
-                return input.error;
+            copy = std::move (*copied);
+            return openInput (copy->getFile(), task.inputName);
         }
 
-        if (! task.toStandardOutput)
-            if (auto error = checkOutputPath (task.output, task.outputName, task.force); error.isNotEmpty())
-                return error;
+        if (task.source != nullptr)
+            return OpenedInput {};
+
+        if (task.input.exists() && isSameFile (task.input, task.output))
+            return Failure { "output " + task.outputName + " is the input file" };
 
         for (const auto& extra : task.extras)
-            if (auto error = checkOutputPath (extra.file, extra.name, task.force); error.isNotEmpty())
-                return error;
+            if (task.input.exists() && isSameFile (task.input, extra.file))
+                return Failure { extra.kind + " " + extra.name + " is the input file" };
+
+        return openInput (task.input, task.inputName);
+    }
+
+    Status checkOutputPaths (const FileTask& task)
+    {
+        if (! task.toStandardOutput)
+            if (auto checked = checkOutputPath (task.output, task.outputName, task.force); checked.failed())
+                return checked;
+
+        for (const auto& extra : task.extras)
+            if (auto checked = checkOutputPath (extra.file, extra.name, task.force); checked.failed())
+                return checked;
 
         return {};
+    }
+
+    /** The checks and the opening before anything is written: the input, and every output path. */
+    Expected<OpenedInput> checkAndOpen (const FileTask& task, std::unique_ptr<StandardInputCopy>& copy)
+    {
+        auto input = openTaskInput (task, copy);
+
+        if (input.failed())
+            return input;
+
+        if (const auto outputs = checkOutputPaths (task); outputs.failed())
+            return Failure { outputs.getReason() };
+
+        return input;
     }
 
     /** Renders the source into the file; the outcome of the render. */
@@ -147,8 +160,8 @@ namespace
         auto outcome = render (source, *writer, options, result);
         writer.reset(); // the last flush and the header rewrite; the file checks both
 
-        if (outcome == RenderOutcome::Kind::failed)
-            outcome.message = file.getWriteError().isNotEmpty() ? file.getWriteError() : outcome.message + " while rendering " + inputName;
+        if (const auto written = file.getWriteStatus(); outcome == RenderOutcome::Kind::failed)
+            outcome.message = written.failed() ? written.getReason() : outcome.message + " while rendering " + inputName;
 
         return outcome;
     }
@@ -157,8 +170,8 @@ namespace
     RenderOutcome renderToStandardOutput (const FileTask& task, SampleSource& source, const RenderOptions& options,
                                           RenderResult& result)
     {
-        auto writeError = 0;
-        auto writer = createStandardOutputWriter (task.streamFormat, source, writeError);
+        StandardOutput output;
+        auto writer = createStandardOutputWriter (task.streamFormat, source, output);
 
         if (writer == nullptr)
             return RenderOutcome::failure ("cannot write " + task.outputName + ": FLAC does not take " + juce::String (source.sampleRate) + " Hz");
@@ -166,8 +179,8 @@ namespace
         auto outcome = render (source, *writer, options, result);
         writer.reset(); // the encoder's last frames, or the header rewrite
 
-        if (writeError != 0 && outcome != RenderOutcome::Kind::cancelled)
-            return RenderOutcome::failure (StandardOutputStream::describe (writeError));
+        if (const auto written = output.getWriteStatus(); written.failed() && outcome != RenderOutcome::Kind::cancelled)
+            return RenderOutcome::failure (written.getReason());
 
         if (outcome == RenderOutcome::Kind::failed)
             outcome.message << " while rendering " << task.inputName;
@@ -175,66 +188,77 @@ namespace
         return outcome;
     }
 
-    /** Writes an extra output into its file; the reason it cannot be written, if any. */
-    juce::String writeExtra (SafeOutputFile& file, const ExtraOutput& extra, const RenderResult& result)
+    /** The audio's safe file; none for the standard output. */
+    Expected<std::unique_ptr<SafeOutputFile>> createAudioFile (const FileTask& task)
     {
-        if (file.getOpenError().isNotEmpty())
-            return file.getOpenError();
+        if (task.toStandardOutput)
+            return std::unique_ptr<SafeOutputFile>();
 
-        auto stream = file.createStream();
+        return SafeOutputFile::create (task.output, task.outputName);
+    }
+
+    /** An extra output written into a safe file of its own, not yet committed. */
+    Expected<std::unique_ptr<SafeOutputFile>> writeExtra (const ExtraOutput& extra, const RenderResult& result)
+    {
+        auto created = SafeOutputFile::create (extra.file, extra.kind + " " + extra.name);
+
+        if (created.failed())
+            return created;
+
+        auto& file = **created;
+        const auto stream = file.createStream();
 
         if (! extra.write (result, *stream))
-            return file.getWriteError().isNotEmpty() ? file.getWriteError() : "cannot write " + extra.kind + " " + extra.name;
+        {
+            const auto written = file.getWriteStatus();
+            return Failure { written.failed() ? written.getReason() : "cannot write " + extra.kind + " " + extra.name };
+        }
 
-        return {};
+        return created;
     }
 } // namespace
 
 RenderOutcome renderFile (const FileTask& task, const RenderOptions& options, RenderResult& result)
 {
-    OpenedInput input;
     std::unique_ptr<StandardInputCopy> inputCopy;
+    auto input = checkAndOpen (task, inputCopy);
 
-    if (auto error = checkAndOpen (task, input, inputCopy); error.isNotEmpty())
-        return RenderOutcome::failure (error);
+    if (input.failed())
+        return RenderOutcome::failure (input.getReason());
 
-    auto& source = task.source != nullptr ? *task.source : input.source;
-    std::unique_ptr<SafeOutputFile> audioFile;
+    auto audioFile = createAudioFile (task);
 
-    if (! task.toStandardOutput)
-    {
-        audioFile = std::make_unique<SafeOutputFile> (task.output, task.outputName);
+    if (audioFile.failed())
+        return RenderOutcome::failure (audioFile.getReason());
 
-        if (audioFile->getOpenError().isNotEmpty())
-            return RenderOutcome::failure (audioFile->getOpenError());
-    }
+    auto& source = task.source != nullptr ? *task.source : input->source;
 
-    if (auto outcome = audioFile != nullptr ? renderInto (*audioFile, source, options, result, task.inputName)
-                                            : renderToStandardOutput (task, source, options, result);
+    if (auto outcome = *audioFile != nullptr ? renderInto (**audioFile, source, options, result, task.inputName)
+                                             : renderToStandardOutput (task, source, options, result);
         ! outcome.isRendered())
         return outcome;
 
-    result.warning = input.damage;
-    std::vector<SafeOutputFile*> files;
+    result.warning = input->damage;
     std::vector<std::unique_ptr<SafeOutputFile>> extraFiles;
+    std::vector<SafeOutputFile*> files;
 
-    if (audioFile != nullptr)
-        files.push_back (audioFile.get());
+    if (*audioFile != nullptr)
+        files.push_back (audioFile->get());
 
     for (const auto& extra : task.extras)
     {
-        auto& file = extraFiles.emplace_back (std::make_unique<SafeOutputFile> (extra.file, extra.kind + " " + extra.name));
+        auto written = writeExtra (extra, result);
 
-        if (auto error = writeExtra (*file, extra, result); error.isNotEmpty())
-            return RenderOutcome::failure (error);
+        if (written.failed())
+            return RenderOutcome::failure (written.getReason());
 
-        files.push_back (file.get());
+        files.push_back (extraFiles.emplace_back (std::move (*written)).get());
     }
 
-    if (auto error = finishAndCommitAll (files); error.isNotEmpty())
-        return RenderOutcome::failure (error);
+    if (const auto committed = finishAndCommitAll (files); committed.failed())
+        return RenderOutcome::failure (committed.getReason());
 
-    return input.damage.isEmpty() ? RenderOutcome::success() : RenderOutcome::damaged (input.damage);
+    return RenderOutcome::success();
 }
 
 } // namespace ondrel::render

@@ -37,7 +37,7 @@ struct FileTask
 /** Checks the paths, opens the input, renders it through a temporary file that
     is moved into place only when complete, together with the extra outputs. Nothing of a
     failed or cancelled render is left behind. A damaged input rendered as far
-    as it decodes is said in the outcome and in result.warning.
+    as it decodes is done, and said in result.warning.
 */
 RenderOutcome renderFile (const FileTask&, const RenderOptions&, RenderResult&);
 

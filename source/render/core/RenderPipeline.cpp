@@ -25,8 +25,8 @@ RenderPipeline::~RenderPipeline() = default;
 
 RenderOutcome RenderPipeline::run()
 {
-    if (const auto problem = prepare(); problem.isNotEmpty())
-        return RenderOutcome::failure (problem);
+    if (const auto prepared = prepare(); prepared.failed())
+        return RenderOutcome::failure (prepared.getReason());
 
     std::thread decoder ([this] { runStage ([this] { decodeLoop(); }); });
     std::thread encoder ([this] { runStage ([this] { encodeLoop(); }); });
@@ -44,8 +44,8 @@ RenderOutcome RenderPipeline::run()
     return RenderOutcome::success();
 }
 
-/** The chain, the meters, the chunk pool and the result's description of the render; the reason it cannot run, if any. */
-juce::String RenderPipeline::prepare()
+/** The chain, the meters, the chunk pool and the result's description of the render; fails when it cannot run. */
+Status RenderPipeline::prepare()
 {
     numChannels = source.numChannels;
     blockSize = options.blockSize;
@@ -53,7 +53,7 @@ juce::String RenderPipeline::prepare()
     const auto sampleRate = source.sampleRate;
 
     if (numChannels < 1 || numChannels > 2)
-        return "only mono and stereo can be rendered";
+        return Failure { "only mono and stereo can be rendered" };
 
     chain = std::make_unique<MasteringChain>();
     chain->prepare (sampleRate, options.powerOn);
@@ -63,7 +63,7 @@ juce::String RenderPipeline::prepare()
     outputMeter = std::make_unique<LoudnessMeter> (numChannels, sampleRate, options.keepShortTermHistory);
 
     if (! inputMeter->isValid() || ! outputMeter->isValid())
-        return "cannot measure loudness at " + juce::String (sampleRate) + " Hz";
+        return Failure { "cannot measure loudness at " + juce::String (sampleRate) + " Hz" };
 
     result = {};
     result.sampleRate = sampleRate;
@@ -247,9 +247,9 @@ bool RenderPipeline::encode (Chunk& chunk, juce::int64& written)
     {
         outputMeter->add (chunk.audio.getArrayOfReadPointers(), skip, count);
 
-        if (! writeAsInt24 (writer, chunk.audio.getArrayOfReadPointers(), numChannels, skip, count))
+        if (const auto wrote = writeAsInt24 (writer, chunk.audio.getArrayOfReadPointers(), numChannels, skip, count); wrote.failed())
         {
-            fail ("write error");
+            fail (wrote.getReason());
             return false;
         }
 

@@ -67,7 +67,7 @@ private:
     int numChannels = 0, blockSize = 0, latency = 0, chunkSamples = 0, hopLength = 1;
     juce::int64 length = 0, streamLength = 0;
 
-    juce::String prepare();
+    Status prepare();
     void fail (const juce::String& reason);
     void abortQueues();
 

@@ -48,8 +48,8 @@ int toInt24 (float sample) noexcept
     return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
-bool writeAsInt24 (juce::AudioFormatWriter& writer, const float* const* channels, int numChannels,
-                   int startSample, int numSamples)
+Status writeAsInt24 (juce::AudioFormatWriter& writer, const float* const* channels, int numChannels,
+                     int startSample, int numSamples)
 {
     constexpr int chunk = 2048;
     int scratch[2][chunk];
@@ -66,13 +66,13 @@ bool writeAsInt24 (juce::AudioFormatWriter& writer, const float* const* channels
                 scratch[ch][i] = toInt24 (channels[ch][startSample + i]) * 256;
 
         if (! writer.write (pointers, n))
-            return false;
+            return Failure { "write error" };
 
         startSample += n;
         numSamples -= n;
     }
 
-    return true;
+    return {};
 }
 
 RenderOutcome render (SampleSource& source, juce::AudioFormatWriter& writer, const RenderOptions& options,

@@ -3,6 +3,7 @@
 #include "render/core/CancellationToken.h"
 #include "render/core/LoudnessMeter.h"
 #include "render/core/RenderOutcome.h"
+#include "render/core/Status.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -61,16 +62,18 @@ struct RenderResult
     // The meters' states, for loudness over several tracks together.
     std::shared_ptr<ebur128_state> inputMeterState, outputMeterState;
 
-    /** Set when the file was rendered but something about it needs saying (a damaged input, say); in the report. */
+    /** What is damaged about an input rendered as far as it decodes, or empty; in the report,
+        and the command's exit status 3. */
     juce::String warning;
 };
 
 /** Converts a float sample to a 24-bit integer, exact for multiples of 2^-23. */
 int toInt24 (float sample) noexcept;
 
-/** Writes the samples as 24-bit integers (no float conversion by the writer). */
-bool writeAsInt24 (juce::AudioFormatWriter&, const float* const* channels, int numChannels,
-                   int startSample, int numSamples);
+/** Writes the samples as 24-bit integers (no float conversion by the writer); fails with
+    "write error" when the writer refuses them. */
+Status writeAsInt24 (juce::AudioFormatWriter&, const float* const* channels, int numChannels,
+                     int startSample, int numSamples);
 
 /** Runs the processor over the source as a host would, removes the latency so
     the output lines up with the input, writes it as 24-bit PCM and measures both

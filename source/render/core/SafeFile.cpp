@@ -2,133 +2,35 @@
 
 #include "render/core/FileSystem.h"
 
-#include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <vector>
 
 namespace ondrel::render
 {
 
 namespace
 {
-    /** The temporary files not yet committed, readable from a signal handler. */
-    struct TemporaryRegistry
+    Failure cannotWrite (const juce::String& shownAs, const juce::String& reason)
     {
-        static constexpr int slots = 256;
-        static constexpr size_t maxPath = 4096;
-
-        enum : int
-        {
-            free,
-            busy,
-            live
-        };
-
-        struct Slot
-        {
-            std::atomic<int> state { free };
-            char path[maxPath] {};
-            char target[maxPath] {};
-            bool report = true; // named as not written when the command is interrupted
-        };
-
-        std::array<Slot, slots> entries;
-
-        /** A slot holding both paths, or -1 when none is free or a path is too long. */
-        int add (const juce::File& file, const juce::File& targetFile, bool report = true) noexcept
-        {
-            const auto path = file.getFullPathName().toStdString();
-            const auto target = targetFile.getFullPathName().toStdString();
-
-            if (path.size() >= maxPath || target.size() >= maxPath)
-                return -1;
-
-            for (auto i = 0; i < slots; ++i)
-            {
-                auto expected = static_cast<int> (free);
-
-                if (entries[static_cast<size_t> (i)].state.compare_exchange_strong (expected, busy))
-                {
-                    auto& slot = entries[static_cast<size_t> (i)];
-                    std::memcpy (slot.path, path.c_str(), path.size() + 1);
-                    std::memcpy (slot.target, target.c_str(), target.size() + 1);
-                    slot.report = report;
-                    slot.state.store (live);
-                    return i;
-                }
-            }
-
-            return -1;
-        }
-
-        void remove (int index) noexcept
-        {
-            if (index < 0)
-                return;
-
-            auto& slot = entries[static_cast<size_t> (index)];
-            slot.state.store (busy);
-            slot.path[0] = slot.target[0] = 0;
-            slot.state.store (free);
-        }
-    };
-
-    TemporaryRegistry registry;
-
-    void writeText (int fd, const char* text) noexcept
-    {
-        for (auto length = std::strlen (text); length > 0;)
-        {
-            const auto n = fs::writeTo (fd, text, length);
-
-            if (n < 0 && errno == EINTR)
-                continue;
-
-            if (n <= 0)
-                return;
-
-            text += n;
-            length -= static_cast<size_t> (n);
-        }
+        return { "cannot write " + shownAs + ": " + reason };
     }
 } // namespace
 
-//==============================================================================
 struct SafeOutputFile::State
 {
     int fd = -1;
-    int firstError = 0;
-
-    void fail (int errorNumber) noexcept
-    {
-        if (firstError == 0)
-            firstError = errorNumber != 0 ? errorNumber : EIO;
-    }
+    fs::FirstError error;
 
     /** Writes all of it at the offset; false (the error kept) on a failed or short write. */
     bool writeAt (const char* data, size_t size, juce::int64 offset) noexcept
     {
-        if (firstError != 0)
+        if (error.number != 0)
             return false;
 
-        while (size > 0)
+        if (const auto failure = fs::writeAll (fd, data, size, offset); failure != 0)
         {
-            const auto n = fs::writeAt (fd, data, size, offset);
-
-            if (n < 0 && errno == EINTR)
-                continue;
-
-            if (n <= 0)
-            {
-                fail (n < 0 ? errno : ENOSPC);
-                return false;
-            }
-
-            data += n;
-            size -= static_cast<size_t> (n);
-            offset += n;
+            error.note (failure);
+            return false;
         }
 
         return true;
@@ -156,7 +58,7 @@ public:
 
     bool write (const void* data, size_t size) override
     {
-        if (state->firstError != 0)
+        if (state->error.number != 0)
             return false;
 
         if (buffer.size() + size > capacity && ! flushBuffer())
@@ -189,10 +91,24 @@ private:
 };
 
 //==============================================================================
+Expected<std::unique_ptr<SafeOutputFile>> SafeOutputFile::create (const juce::File& target, const juce::String& shownAs)
+{
+    std::unique_ptr<SafeOutputFile> file (new SafeOutputFile (target, shownAs));
+
+    if (const auto created = file->createTemporary(); created.failed())
+        return Failure { created.getReason() }; // the file goes with `file`
+
+    return file;
+}
+
 SafeOutputFile::SafeOutputFile (const juce::File& targetFile, const juce::String& name)
     : target (targetFile),
       shownAs (name),
       state (std::make_shared<State>())
+{
+}
+
+Status SafeOutputFile::createTemporary()
 {
     const auto folder = target.getParentDirectory();
     auto error = EEXIST;
@@ -208,12 +124,17 @@ SafeOutputFile::SafeOutputFile (const juce::File& targetFile, const juce::String
 
     if (state->fd < 0)
     {
-        openError = "cannot write " + shownAs + ": " + describeError (error);
         temporary = juce::File();
-        return;
+        return cannotWrite (shownAs, fs::describeError (error));
     }
 
-    registrySlot = registry.add (temporary, target);
+    auto added = TemporaryFileEntry::add (temporary, target);
+
+    if (added.failed())
+        return cannotWrite (shownAs, added.getReason());
+
+    entry = std::move (*added);
+    return {};
 }
 
 SafeOutputFile::~SafeOutputFile()
@@ -232,8 +153,7 @@ void SafeOutputFile::discard()
     if (temporary != juce::File())
         fs::remove (temporary.getFullPathName().toRawUTF8());
 
-    registry.remove (registrySlot);
-    registrySlot = -1;
+    entry.reset();
 }
 
 std::unique_ptr<juce::OutputStream> SafeOutputFile::createStream()
@@ -241,289 +161,42 @@ std::unique_ptr<juce::OutputStream> SafeOutputFile::createStream()
     return std::make_unique<Stream> (state);
 }
 
-juce::String SafeOutputFile::finish()
+Status SafeOutputFile::finish()
 {
     if (state->fd >= 0)
     {
-        if (state->firstError == 0 && fs::sync (state->fd) != 0)
-            state->fail (errno);
+        if (state->error.number == 0 && fs::sync (state->fd) != 0)
+            state->error.note (errno);
 
         if (fs::close (state->fd) != 0)
-            state->fail (errno);
+            state->error.note (errno);
 
         state->fd = -1;
     }
 
-    return getWriteError();
+    return getWriteStatus();
 }
 
-juce::String SafeOutputFile::getWriteError() const
+Status SafeOutputFile::getWriteStatus() const
 {
-    if (state->firstError != 0)
-        return "cannot write " + shownAs + ": " + describeError (state->firstError);
+    if (state->error.number != 0)
+        return cannotWrite (shownAs, fs::describeError (state->error.number));
 
     return {};
 }
 
-juce::String SafeOutputFile::commit()
+Status SafeOutputFile::commit()
 {
     if (fs::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return describeError (errno);
+        return Failure { fs::describeError (errno) };
 
     committed = true;
-    registry.remove (registrySlot);
-    registrySlot = -1;
+    entry.reset();
 
     if (const auto error = fs::syncFolder (target.getParentDirectory().getFullPathName().toRawUTF8()); error != 0)
-        return "cannot sync the folder of " + shownAs + ": " + describeError (error);
+        return Failure { "cannot sync the folder of " + shownAs + ": " + fs::describeError (error) };
 
     return {};
-}
-
-juce::String SafeOutputFile::describeError (int errorNumber)
-{
-    juce::String text (std::strerror (errorNumber));
-    return text.substring (0, 1).toLowerCase() + text.substring (1);
-}
-
-//==============================================================================
-namespace
-{
-    juce::String listNames (const std::vector<SafeOutputFile*>& files, bool committed)
-    {
-        juce::StringArray names;
-
-        for (auto* file : files)
-            if (file->isCommitted() == committed)
-                names.add (file->getShownName());
-
-        return names.joinIntoString (" and ");
-    }
-} // namespace
-
-juce::String finishAndCommitAll (const std::vector<SafeOutputFile*>& files)
-{
-    for (auto* file : files)
-        if (auto error = file->finish(); error.isNotEmpty())
-            return error;
-
-    for (auto* file : files)
-    {
-        if (auto error = file->commit(); error.isNotEmpty())
-        {
-            if (! file->isCommitted())
-                error = "cannot move " + file->getShownName() + " into place: " + error;
-
-            const auto replaced = listNames (files, true), kept = listNames (files, false);
-
-            if (files.size() > 1)
-                error << " (" << (replaced.isEmpty() ? "nothing" : replaced) << " replaced, "
-                      << (kept.isEmpty() ? "nothing" : kept) << " not)";
-
-            return error;
-        }
-    }
-
-    return {};
-}
-
-//==============================================================================
-StandardOutputStream::StandardOutputStream (int& errorNumber)
-    : start (fs::rewritablePosition (fs::standardOutput)),
-      firstError (errorNumber)
-{
-}
-
-StandardOutputStream::~StandardOutputStream()
-{
-    // what follows this command in the same file goes after the audio, not over it
-    if (canSeekBack() && position != end && firstError == 0 && fs::seekTo (fs::standardOutput, start + end) < 0)
-        fail (errno);
-}
-
-void StandardOutputStream::fail (int errorNumber) noexcept
-{
-    if (firstError == 0)
-        firstError = errorNumber != 0 ? errorNumber : EIO;
-}
-
-bool StandardOutputStream::setPosition (juce::int64 newPosition)
-{
-    if (newPosition == position)
-        return true;
-
-    if (! canSeekBack())
-    {
-        seekRefused = true; // what follows would overwrite a header that has gone down the pipe
-        return false;
-    }
-
-    if (newPosition < 0 || firstError != 0)
-        return false;
-
-    if (fs::seekTo (fs::standardOutput, start + newPosition) < 0)
-    {
-        fail (errno);
-        return false;
-    }
-
-    position = newPosition;
-    return true;
-}
-
-bool StandardOutputStream::write (const void* data, size_t size)
-{
-    if (seekRefused)
-        return true;
-
-    if (firstError != 0)
-        return false;
-
-    for (auto* bytes = static_cast<const char*> (data); size > 0;)
-    {
-        const auto n = fs::writeTo (fs::standardOutput, bytes, size);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n <= 0)
-        {
-            fail (n < 0 ? errno : EIO);
-            return false;
-        }
-
-        bytes += n;
-        size -= static_cast<size_t> (n);
-        position += n;
-    }
-
-    end = std::max (end, position);
-    return true;
-}
-
-juce::String StandardOutputStream::describe (int errorNumber)
-{
-    return errorNumber == 0 ? juce::String() : "cannot write to the standard output: " + SafeOutputFile::describeError (errorNumber);
-}
-
-//==============================================================================
-namespace
-{
-    juce::String extensionFor (const char* head, std::int64_t length)
-    {
-        const auto starts = [&] (const char* magic) { return length >= 4 && std::memcmp (head, magic, 4) == 0; };
-
-        if (starts ("RIFF") || starts ("RF64"))
-            return ".wav";
-
-        if (starts ("FORM"))
-            return ".aiff";
-
-        if (starts ("fLaC"))
-            return ".flac";
-
-        return starts ("OggS") ? ".ogg" : ".mp3";
-    }
-} // namespace
-
-StandardInputCopy::StandardInputCopy()
-{
-    char buffer[1 << 16];
-    auto length = fs::readFrom (fs::standardInput, buffer, sizeof (buffer));
-
-    if (length < 0)
-    {
-        error = "cannot read the standard input: " + SafeOutputFile::describeError (errno);
-        return;
-    }
-
-    file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("ondrel-render-input", extensionFor (buffer, length), false);
-    const auto fd = fs::createNew (file.getFullPathName().toRawUTF8(), fs::Access::owner);
-
-    if (fd < 0)
-    {
-        error = "cannot copy the standard input to " + file.getFullPathName() + ": " + SafeOutputFile::describeError (errno);
-        file = juce::File();
-        return;
-    }
-
-    registrySlot = registry.add (file, file, false);
-    auto failure = 0;
-
-    while (length > 0 && failure == 0)
-    {
-        for (auto* bytes = buffer; length > 0 && failure == 0;)
-        {
-            const auto n = fs::writeTo (fd, bytes, static_cast<size_t> (length));
-
-            if (n < 0 && errno == EINTR)
-                continue;
-
-            failure = n > 0 ? 0 : (n < 0 ? errno : EIO);
-            bytes += std::max<std::int64_t> (0, n);
-            length -= std::max<std::int64_t> (0, n);
-        }
-
-        while (failure == 0 && (length = fs::readFrom (fs::standardInput, buffer, sizeof (buffer))) < 0)
-            if (errno != EINTR)
-                failure = errno;
-    }
-
-    if (fs::close (fd) != 0 && failure == 0)
-        failure = errno;
-
-    if (failure != 0)
-        error = "cannot copy the standard input to " + file.getFullPathName() + ": " + SafeOutputFile::describeError (failure);
-}
-
-StandardInputCopy::~StandardInputCopy()
-{
-    if (file != juce::File())
-        fs::remove (file.getFullPathName().toRawUTF8());
-
-    registry.remove (registrySlot);
-}
-
-juce::String writeToStandardOutput (const juce::String& text, int fileDescriptor)
-{
-    const auto* data = text.toRawUTF8();
-
-    for (auto length = text.getNumBytesAsUTF8(); length > 0;)
-    {
-        const auto n = fs::writeTo (fileDescriptor, data, length);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n <= 0)
-            return SafeOutputFile::describeError (n < 0 ? errno : EIO);
-
-        data += n;
-        length -= static_cast<size_t> (n);
-    }
-
-    return {};
-}
-
-void removeAllTemporaryFiles() noexcept
-{
-    for (auto& slot : registry.entries)
-        if (slot.state.load() == TemporaryRegistry::live)
-            fs::remove (slot.path);
-}
-
-void reportUnfinishedFiles (int fileDescriptor) noexcept
-{
-    for (auto& slot : registry.entries)
-    {
-        if (slot.state.load() == TemporaryRegistry::live && slot.report)
-        {
-            writeText (fileDescriptor, "ondrel-render: ");
-            writeText (fileDescriptor, slot.target);
-            writeText (fileDescriptor, " not written (interrupted)\n");
-        }
-    }
 }
 
 } // namespace ondrel::render

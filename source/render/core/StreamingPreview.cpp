@@ -18,7 +18,7 @@ std::vector<StreamingService> defaultStreamingServices()
     };
 }
 
-juce::String applyStreamingOverride (std::vector<StreamingService>& services, const juce::String& text)
+Status applyStreamingOverride (std::vector<StreamingService>& services, const juce::String& text)
 {
     const auto usage = "--reference takes NAME=LUFS or NAME=LUFS:down, e.g. spotify=-14 (got " + text + ")";
     const auto name = text.upToFirstOccurrenceOf ("=", false, false).trim();
@@ -30,12 +30,12 @@ juce::String applyStreamingOverride (std::vector<StreamingService>& services, co
 
     if (name.isEmpty() || ! text.containsChar ('=') || value.isEmpty()
         || ! value.containsOnly ("+-.0123456789") || value.retainCharacters ("0123456789").isEmpty())
-        return usage;
+        return Failure { usage };
 
     const auto level = value.getDoubleValue();
 
     if (! (level >= -70.0 && level <= 0.0))
-        return "--reference levels go from -70 to 0 LUFS (got " + text + ")";
+        return Failure { "--reference levels go from -70 to 0 LUFS (got " + text + ")" };
 
     for (auto& service : services)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "render/core/Status.h"
 
 #include <vector>
 
@@ -19,9 +19,9 @@ struct StreamingService
 std::vector<StreamingService> defaultStreamingServices();
 
 /** Applies one "NAME=LUFS" or "NAME=LUFS:down" override: a known name (any case)
-    gets the new level, an unknown one is added. Returns an error message or an empty string.
+    gets the new level, an unknown one is added. Fails with the reason, naming the text.
 */
-juce::String applyStreamingOverride (std::vector<StreamingService>&, const juce::String& text);
+Status applyStreamingOverride (std::vector<StreamingService>&, const juce::String& text);
 
 /** The gain in dB the service plays a track of this integrated loudness with
     (negative: quieter); NaN for silence.
