@@ -197,7 +197,7 @@ TEST (PlotData, TheRendererKeepsTheLevelersGainForEveryHop)
     ASSERT_NE (writer, nullptr);
 
     RenderResult result;
-    render (source, *writer, RenderOptions(), result);
+    ASSERT_TRUE (render (source, *writer, RenderOptions(), result).isRendered());
 
     const auto hops = static_cast<size_t> (std::ceil (DemoProgramme::lengthSeconds / LoudnessMeter::hopSeconds));
     ASSERT_EQ (result.levelerGainPerHop.size(), hops);
