@@ -58,8 +58,8 @@ struct RenderResult
     std::vector<float> limiterReductionPerHop; // dB, deepest per LoudnessMeter::hopSeconds of output
     std::vector<float> levelerGainPerHop;      // dB, at the end of the last block of each hop of output
 
-    // The meters' states, for loudness over several tracks together.
-    std::shared_ptr<ebur128_state> inputMeterState, outputMeterState;
+    // The meters' gated blocks, for loudness over several tracks together.
+    std::shared_ptr<const LoudnessBlocks> inputMeterState, outputMeterState;
 
     /** Set when the file was rendered but something about it needs saying (a damaged input, say); in the report. */
     juce::String warning;
