@@ -30,6 +30,16 @@ namespace
 
     constexpr int gatingHops = 4, shortTermHops = 30, rangeHopsApart = 10;
 
+    // Filter states under this (the smallest normal double) are set to 0 at the end of
+    // each hop, so that a silent tail does not run on in slow subnormal arithmetic.
+    constexpr double smallestNormal = 2.2250738585072014e-308;
+
+    inline void flushSubnormal (double& s) noexcept
+    {
+        if (s > -smallestNormal && s < smallestNormal)
+            s = 0.0;
+    }
+
     template <typename T>
     struct Biquad
     {
@@ -211,8 +221,15 @@ void KWeightedMeter::endHop()
 
     for (size_t ch = 0; ch < channels.size(); ++ch)
     {
-        energy = energy + weights[ch] * channels[ch].hopSum;
-        channels[ch].hopSum = 0.0;
+        auto& c = channels[ch];
+        energy = energy + weights[ch] * c.hopSum;
+        c.hopSum = 0.0;
+
+        for (auto* s : { c.shelf, c.highPass })
+        {
+            flushSubnormal (s[0]);
+            flushSubnormal (s[1]);
+        }
     }
 
     hopEnergies[static_cast<size_t> (hopsDone % shortTermHops)] = energy;
