@@ -1,13 +1,14 @@
 // The report's meters on stereo music-like material in 4096-frame blocks: our
-// true-peak meter (vector and scalar paths) beside libebur128, and the report's
-// whole meter. Reports ns per stereo frame.
+// true-peak meter and our K-weighted loudness meter (vector and scalar paths each)
+// beside libebur128, and the report's whole meter. Reports ns per stereo frame.
 //
 // libebur128 runs its loudness filter in every mode, so its true peak alone is
 // not to be had: "true_peak" is that mode by itself, and the report's former mode
 // ("loudness_and_peaks") less the loudness alone is what the peaks cost it.
 
-#include "render/core/LoudnessMeter.h"
 #include "TestSignals.h"
+#include "render/core/KWeightedMeter.h"
+#include "render/core/LoudnessMeter.h"
 #include "render/core/TruePeakMeter.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +67,18 @@ void ours (benchmark::State& state, TruePeakMeter::Path path)
     benchmark::DoNotOptimize (meter.truePeak (0));
 }
 
+/** Our loudness meter alone: K-weighting, gating blocks and short-term windows, no history. */
+void oursLoudness (benchmark::State& state, ondrel::render::KWeightedMeter::Path path)
+{
+    const auto rate = static_cast<int> (state.range (0));
+    const auto& signal = material (rate);
+    const float* channels[] { signal[0].data(), signal[1].data() };
+    ondrel::render::KWeightedMeter meter (2, rate, false, path);
+
+    overBlocks (state, [&] (int first) { meter.add (channels, first, blockFrames); });
+    benchmark::DoNotOptimize (meter.shortTermEnergy());
+}
+
 void libebur128 (benchmark::State& state, int mode)
 {
     const auto rate = static_cast<int> (state.range (0));
@@ -81,7 +94,7 @@ void libebur128 (benchmark::State& state, int mode)
     ebur128_destroy (&meter);
 }
 
-/** The report's meter as the renderer runs it: loudness (libebur128) and peaks (ours). */
+/** The report's meter as the renderer runs it: loudness and peaks, all ours. */
 void reportMeter (benchmark::State& state)
 {
     const auto rate = static_cast<int> (state.range (0));
@@ -100,6 +113,8 @@ void rates (benchmark::internal::Benchmark* b)
 
 BENCHMARK_CAPTURE (ours, vector, TruePeakMeter::Path::vector)->Apply (rates);
 BENCHMARK_CAPTURE (ours, scalar, TruePeakMeter::Path::scalar)->Apply (rates);
+BENCHMARK_CAPTURE (oursLoudness, vector, ondrel::render::KWeightedMeter::Path::vector)->Apply (rates);
+BENCHMARK_CAPTURE (oursLoudness, scalar, ondrel::render::KWeightedMeter::Path::scalar)->Apply (rates);
 BENCHMARK_CAPTURE (libebur128, true_peak, EBUR128_MODE_TRUE_PEAK)->Apply (rates);
 BENCHMARK_CAPTURE (libebur128, loudness, EBUR128_MODE_I | EBUR128_MODE_LRA)->Apply (rates);
 BENCHMARK_CAPTURE (libebur128, loudness_and_peaks, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK)->Apply (rates);

@@ -11,7 +11,7 @@ namespace
     AlbumSide measureSide (const std::vector<const RenderResult*>& tracks, bool input)
     {
         AlbumSide side;
-        std::vector<ebur128_state*> states;
+        std::vector<const LoudnessBlocks*> programmes;
         auto loudest = -HUGE_VAL, quietest = HUGE_VAL;
 
         for (const auto* track : tracks)
@@ -20,7 +20,7 @@ namespace
             const auto& state = input ? track->inputMeterState : track->outputMeterState;
 
             if (state != nullptr)
-                states.push_back (state.get());
+                programmes.push_back (state.get());
 
             side.samplePeakDbfs = std::max (side.samplePeakDbfs, summary.samplePeakDbfs);
             side.truePeakDbtp = std::max (side.truePeakDbtp, summary.truePeakDbtp);
@@ -35,16 +35,10 @@ namespace
         if (loudest >= quietest)
             side.spreadLu = loudest - quietest;
 
-        double value = 0.0;
-
-        if (! states.empty())
+        if (! programmes.empty())
         {
-            if (ebur128_loudness_global_multiple (states.data(), states.size(), &value) == EBUR128_SUCCESS
-                && std::isfinite (value))
-                side.integratedLufs = value;
-
-            if (ebur128_loudness_range_multiple (states.data(), states.size(), &value) == EBUR128_SUCCESS)
-                side.loudnessRangeLu = value;
+            side.integratedLufs = integratedLoudness (programmes);
+            side.loudnessRangeLu = loudnessRange (programmes);
         }
 
         return side;

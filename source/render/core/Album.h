@@ -23,8 +23,8 @@ struct AlbumSummary
     AlbumSide input, output;
 };
 
-/** Album figures of rendered tracks: the loudness through libebur128's functions over
-    several meter states, the peaks as the highest of the tracks' own. */
+/** Album figures of rendered tracks: the loudness gated over all the tracks' blocks
+    together, the peaks as the highest of the tracks' own. */
 AlbumSummary measureAlbum (const std::vector<const RenderResult*>& tracks);
 
 } // namespace ondrel::render

@@ -2,8 +2,6 @@
 
 #include "engine/Maths.h"
 
-#include <ebur128.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,103 +10,71 @@ namespace ondrel::render
 
 namespace
 {
-    constexpr int chunkFrames = 4096;
+    constexpr int maxChannels = 64, lowestRate = 16, highestRate = 2822400;
 
     double toDecibels (double linear) noexcept
     {
         return linear > 0.0 ? 20.0 * maths::log10 (linear) : -HUGE_VAL;
     }
+
+    bool canMeasure (int channels, double sampleRate) noexcept
+    {
+        const auto rate = juce::roundToInt (sampleRate);
+        return channels >= 1 && channels <= maxChannels && rate >= lowestRate && rate <= highestRate
+            && std::abs (sampleRate - rate) <= 1.0e-6;
+    }
+
+    const std::vector<float> noHistory;
 } // namespace
 
 LoudnessMeter::LoudnessMeter (int channels, double sampleRate, bool keepShortTermHistory)
     : numChannels (channels),
-      keepShortTerm (keepShortTermHistory),
-      hopLength (std::max (1, juce::roundToInt (sampleRate * hopSeconds))),
-      samplesToNextHop (hopLength),
       peaks (channels, sampleRate)
 {
-    const auto rate = juce::roundToInt (sampleRate);
-
-    if (channels < 1 || rate < 1 || std::abs (sampleRate - rate) > 1.0e-6)
-        return;
-
-    auto* created = ebur128_init (static_cast<unsigned int> (channels), static_cast<unsigned long> (rate),
-                                  EBUR128_MODE_I | EBUR128_MODE_LRA);
-
-    if (created != nullptr)
-        state.reset (created, [] (ebur128_state* s) { ebur128_destroy (&s); });
-
-    interleaved.resize (static_cast<size_t> (chunkFrames * channels));
+    if (canMeasure (channels, sampleRate))
+        loudness = std::make_unique<KWeightedMeter> (channels, juce::roundToInt (sampleRate), keepShortTermHistory);
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
 
 void LoudnessMeter::add (const float* const* channels, int startSample, int numSamples)
 {
-    if (state == nullptr)
+    if (loudness == nullptr)
         return;
 
     peaks.add (channels, startSample, numSamples);
+    loudness->add (channels, startSample, numSamples);
+}
 
-    // Feed in pieces that end on hop boundaries so the short-term value can be
-    // taken exactly every hop.
-    while (numSamples > 0)
-    {
-        const auto frames = std::min ({ numSamples, chunkFrames, keepShortTerm ? samplesToNextHop : chunkFrames });
-
-        for (auto ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* src = channels[ch] + startSample;
-
-            for (auto i = 0; i < frames; ++i)
-                interleaved[static_cast<size_t> (i * numChannels + ch)] = src[i];
-        }
-
-        ebur128_add_frames_float (state.get(), interleaved.data(), static_cast<size_t> (frames));
-
-        startSample += frames;
-        numSamples -= frames;
-
-        if (! keepShortTerm)
-            continue;
-
-        samplesToNextHop -= frames;
-
-        if (samplesToNextHop == 0)
-        {
-            double loudness = -HUGE_VAL;
-
-            if (ebur128_loudness_shortterm (state.get(), &loudness) != EBUR128_SUCCESS)
-                loudness = -HUGE_VAL;
-
-            shortTerm.push_back (static_cast<float> (loudness));
-            samplesToNextHop = hopLength;
-        }
-    }
+const std::vector<float>& LoudnessMeter::shortTermHistory() const noexcept
+{
+    return loudness != nullptr ? loudness->shortTermHistory() : noHistory;
 }
 
 void LoudnessMeter::keepOnlyHistory()
 {
-    // A new sample rate reallocates the window for it and keeps the gating
-    // blocks; 16 Hz is the lowest libebur128 takes.
-    if (state != nullptr)
-        ebur128_change_parameters (state.get(), static_cast<unsigned int> (numChannels), 16);
+    if (loudness == nullptr)
+        return;
+
+    loudness->blocks()->gating.shrink_to_fit();
+    loudness->blocks()->shortTerm.shrink_to_fit();
+}
+
+std::shared_ptr<const LoudnessBlocks> LoudnessMeter::sharedState() const noexcept
+{
+    return loudness != nullptr ? loudness->blocks() : nullptr;
 }
 
 LoudnessSummary LoudnessMeter::summary() const
 {
     LoudnessSummary s;
 
-    if (state == nullptr)
+    if (loudness == nullptr)
         return s;
 
-    double value = 0.0;
-
-    if (ebur128_loudness_global (state.get(), &value) == EBUR128_SUCCESS)
-        s.integratedLufs = value;
-
-    if (ebur128_loudness_range (state.get(), &value) == EBUR128_SUCCESS)
-        s.loudnessRangeLu = value;
+    const std::vector<const LoudnessBlocks*> programme { loudness->blocks().get() };
+    s.integratedLufs = integratedLoudness (programme);
+    s.loudnessRangeLu = loudnessRange (programme);
 
     auto samplePeak = 0.0f, truePeak = 0.0f;
 

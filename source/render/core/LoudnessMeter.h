@@ -1,10 +1,9 @@
 #pragma once
 
+#include "render/core/KWeightedMeter.h"
 #include "render/core/TruePeakMeter.h"
 
 #include <juce_core/juce_core.h>
-
-#include <ebur128.h>
 
 #include <memory>
 #include <vector>
@@ -21,8 +20,8 @@ struct LoudnessSummary
     double truePeakDbtp = -HUGE_VAL;
 };
 
-/** EBU R 128 meter: integrated loudness and loudness range from libebur128, sample
-    and true peak from our own TruePeakMeter. It can also keep the short-term
+/** EBU R 128 meter: integrated loudness and loudness range from our KWeightedMeter,
+    sample and true peak from our TruePeakMeter. It can also keep the short-term
     loudness (3 s window) every hop, for plotting.
 */
 class LoudnessMeter
@@ -36,32 +35,27 @@ public:
     LoudnessMeter (int numChannels, double sampleRate, bool keepShortTermHistory = true);
     ~LoudnessMeter();
 
-    /** False when libebur128 refused the channel count or sample rate. */
-    bool isValid() const noexcept { return state != nullptr; }
+    /** False for a channel count or sample rate it cannot measure (1 to 64 channels, whole rates from 16 Hz). */
+    bool isValid() const noexcept { return loudness != nullptr; }
 
     void add (const float* const* channels, int startSample, int numSamples);
 
     LoudnessSummary summary() const;
 
     /** Short-term loudness in LUFS at the end of each hop (-inf for silence). */
-    const std::vector<float>& shortTermHistory() const noexcept { return shortTerm; }
+    const std::vector<float>& shortTermHistory() const noexcept;
 
-    /** Frees the meter's audio window (about 3 s of samples) and keeps only the
-        loudness history that album figures need; nothing can be added afterwards.
+    /** Trims the block lists to what they hold, keeping only what album figures need;
+        nothing can be added afterwards.
     */
     void keepOnlyHistory();
 
-    /** The libebur128 state, kept alive for album figures over several tracks. */
-    std::shared_ptr<ebur128_state> sharedState() const noexcept { return state; }
+    /** The gated blocks, kept alive for album figures over several tracks. */
+    std::shared_ptr<const LoudnessBlocks> sharedState() const noexcept;
 
 private:
-    std::shared_ptr<ebur128_state> state;
+    std::unique_ptr<KWeightedMeter> loudness;
     int numChannels;
-    bool keepShortTerm;
-    int hopLength;
-    int samplesToNextHop;
-    std::vector<float> interleaved;
-    std::vector<float> shortTerm;
     TruePeakMeter peaks;
 
     JUCE_DECLARE_NON_COPYABLE (LoudnessMeter)

@@ -59,8 +59,8 @@ struct RenderResult
     std::vector<float> limiterReductionPerHop; // dB, deepest per LoudnessMeter::hopSeconds of output
     std::vector<float> levelerGainPerHop;      // dB, at the end of the last block of each hop of output
 
-    // The meters' states, for loudness over several tracks together.
-    std::shared_ptr<ebur128_state> inputMeterState, outputMeterState;
+    // The meters' gated blocks, for loudness over several tracks together.
+    std::shared_ptr<const LoudnessBlocks> inputMeterState, outputMeterState;
 
     /** What is damaged about an input rendered as far as it decodes, or empty; in the report,
         and the command's exit status 3. */
