@@ -55,7 +55,7 @@ svg.plot{display:block;width:100%;height:auto;font-family:ui-monospace,"DejaVu S
 .plot :is(line,rect).output{stroke:var(--output)}
 .plot :is(line,rect).leveler{stroke:var(--leveler)}
 .plot line.dim{stroke:var(--text-dim)}
-.plot .label-text{font-size:12px}
+.plot .label-text{font-size:11px}
 .plot .label-text.input{fill:var(--input)}
 .plot .label-text.output{fill:var(--output)}
 .plot .label-text.leveler{fill:var(--leveler)}
