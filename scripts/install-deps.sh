@@ -17,6 +17,8 @@ packages=(
     pipewire-bin libpipewire-0.3-modules libspa-0.2-modules wireplumber dbus-daemon sox
     # tests/package/portable-install-test.sh: the menu entry checked and launched
     desktop-file-utils libglib2.0-bin
+    # tests/render/html-page-test.sh: the --html page in a real browser, its PDF checked
+    chromium poppler-utils
     "$@"
 )
 

@@ -58,6 +58,7 @@ namespace
             { "--jobs", "--jobs takes a number of files at once from 1 to 256" },
             { "--format", "--format takes wav or flac" },
             { "--plot", "--plot takes a file name ending in .png" },
+            { "--html", "--html takes a file name ending in .html" },
             { "--output-dir", "--output-dir takes a folder" },
             { "--reference", "--reference takes NAME=LUFS or NAME=LUFS:down, e.g. spotify=-14" },
             { "--files-from", "--files-from takes one manifest file (- for standard input)" },
@@ -101,7 +102,7 @@ namespace
     struct Parsed
     {
         std::vector<std::string> positional;
-        std::string power = "on", plot, outputDir, format = "wav";
+        std::string power = "on", plot, html, outputDir, format = "wav";
         std::vector<std::string> references, albums;
         std::string filesFrom, shard, csv;
         int blockSize = 512;
@@ -138,6 +139,9 @@ namespace
         app->add_option ("--plot", p.plot, "draw input and output short-term loudness, the leveler's gain and "
                                            "the limiter's gain reduction over time (one file only)")
             ->type_name ("FILE.png");
+        app->add_option ("--html", p.html, "also write the report as one self-contained HTML page with the loudness "
+                                           "pictures, printable on A4 (one file, a batch or --analyse)")
+            ->type_name ("FILE.html");
         app->add_option ("--reference", p.references, "override or add a streaming reference level, "
                                                       "e.g. spotify=-13 or radio=-18:down (repeatable)")
             ->type_name ("NAME=LUFS")
@@ -154,7 +158,7 @@ namespace
         app->add_flag ("--summarise,--summarize", p.summarise, "merge the --json reports given as files into one table");
         app->add_option ("--csv", p.csv, "with --summarise, also write the table as CSV")
             ->type_name ("FILE");
-        app->add_flag ("--force", p.force, "overwrite existing outputs (and the plot)");
+        app->add_flag ("--force", p.force, "overwrite existing outputs (and the plot and page)");
         app->add_flag ("--json", p.json, "print the report as JSON (loudness -inf is null)");
         app->add_flag ("--quiet", p.quiet, "print nothing but errors (no progress, no text report; --json still prints)");
 
@@ -216,7 +220,7 @@ namespace
         if (cl.summarise)
         {
             for (const auto* option : { "--output-dir", "--album", "--files-from", "--analyse", "--shard", "--skip-existing",
-                                        "--demo", "--plot", "--format", "--power", "--block", "--reference", "--json", "--jobs" })
+                                        "--demo", "--plot", "--html", "--format", "--power", "--block", "--reference", "--json", "--jobs" })
                 if (app.count (option) > 0)
                     return "--summarise merges reports and does not go with " + juce::String (option) + " (see --help)";
 
@@ -229,9 +233,10 @@ namespace
         if (cl.skipExisting && cl.force)
             return "--skip-existing and --force do not go together";
 
+        // with --html, --analyse writes the page, which --force may replace
         if (cl.analyse)
             for (const auto* option : { "--output-dir", "--skip-existing", "--force", "--format" })
-                if (app.count (option) > 0)
+                if (app.count (option) > 0 && ! (app.count ("--html") > 0 && juce::String (option) == "--force"))
                     return "--analyse writes nothing and does not go with " + juce::String (option) + " (see --help)";
 
         return {};
@@ -278,6 +283,7 @@ namespace
         cl.blockSize = p.blockSize;
         cl.jobs = p.jobs;
         cl.plot = p.plot;
+        cl.html = juce::CharPointer_UTF8 (p.html.c_str());
         cl.demo = p.demo;
         cl.force = p.force;
         cl.json = p.json;
@@ -312,6 +318,9 @@ juce::String CommandLine::parse (const juce::StringArray& args)
     }
 
     takeOptions (*this, p);
+
+    if (app->count ("--html") > 0 && ! html.endsWithIgnoreCase (".html") && ! html.endsWithIgnoreCase (".htm"))
+        return valueMessages().at ("--html");
 
     for (const auto& reference : p.references)
         if (const auto applied = applyStreamingOverride (streaming, reference); applied.failed())

@@ -17,6 +17,7 @@ struct CommandLine
     juce::String outputDir;      // the batch form
     juce::String format = "wav"; // the batch form's output format: wav or flac
     juce::String plot;           // empty without --plot
+    juce::String html;           // the report's page; empty without --html
     bool demo = false;
     bool powerOn = true;
     int blockSize = 512;

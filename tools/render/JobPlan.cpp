@@ -2,6 +2,7 @@
 
 #include "render/core/DemoProgramme.h"
 #include "render/core/OutputPaths.h"
+#include "render/report/HtmlReport.h"
 #include "render/report/LoudnessPlot.h"
 #include "Shards.h"
 
@@ -195,6 +196,29 @@ namespace
         return {};
     }
 
+    /** Why a batch's page may not be written where --html says: it is a folder, it exists
+        (without --force), or it is one of the run's inputs or outputs. Empty when it may.
+    */
+    juce::String checkBatchPage (const CommandLine& cl, const juce::File& page, const std::vector<std::unique_ptr<Job>>& all)
+    {
+        if (page.isDirectory())
+            return "page " + cl.html + " is a folder";
+
+        if (page.exists() && ! cl.force)
+            return "page " + cl.html + " exists (use --force to overwrite it)";
+
+        for (const auto& job : all)
+        {
+            if (isSameFile (page, job->task.input))
+                return "page " + cl.html + " is the input file " + job->task.inputName;
+
+            if (! cl.analyse && isSameFile (page, job->task.output))
+                return "page " + cl.html + " is the output " + job->task.outputName;
+        }
+
+        return {};
+    }
+
     /** The jobs of a batch's shard (all of them without --shard); tracks whose output exists go to `skipped` with --skip-existing. */
     juce::String planBatch (const CommandLine& cl, const juce::File& cwd, RunPlan& plan)
     {
@@ -213,6 +237,10 @@ namespace
 
         if (auto error = planEveryTrack (cl, catalogue, folder, all); error.isNotEmpty())
             return error;
+
+        if (cl.html.isNotEmpty())
+            if (auto error = checkBatchPage (cl, cwd.getChildFile (cl.html), all); error.isNotEmpty())
+                return error;
 
         const auto shard = tracksOfShard (catalogue, cl.shard);
 
@@ -266,6 +294,15 @@ namespace
                 return "the plot and the output are the same file";
         }
 
+        if (const auto page = cwd.getChildFile (cl.html); cl.html.isNotEmpty())
+        {
+            if (! task.toStandardOutput && isSameFile (page, task.output))
+                return "the page and the output are the same file";
+
+            if (cl.plot.isNotEmpty() && isSameFile (page, plot))
+                return "the page and the plot are the same file";
+        }
+
         if (cl.demo)
         {
             plan.demo = DemoProgramme::generate();
@@ -292,6 +329,10 @@ namespace
             job->plotName = cl.plot;
         }
 
+        if (cl.html.isNotEmpty())
+            task.extras.push_back (htmlOutput (cwd.getChildFile (cl.html), cl.html, { task.inputName, task.outputName, cl.plot },
+                                               cl.streaming));
+
         plan.jobs.push_back (std::move (job));
         return {};
     }
@@ -301,7 +342,7 @@ juce::String planRun (const CommandLine& cl, RunPlan& plan)
 {
     plan.options.powerOn = cl.powerOn;
     plan.options.blockSize = cl.blockSize;
-    plan.options.keepShortTermHistory = cl.plot.isNotEmpty(); // the plot draws it
+    plan.options.keepShortTermHistory = cl.plot.isNotEmpty() || cl.html.isNotEmpty(); // the plot and the page draw it
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     return cl.isBatch() ? planBatch (cl, cwd, plan) : planSingle (cl, cwd, plan);

@@ -1,6 +1,8 @@
 #include "RunReport.h"
 
 #include "ExitCodes.h"
+#include "SafeWrite.h"
+#include "render/report/HtmlReport.h"
 #include "render/report/JsonReport.h"
 #include "render/report/TextBatch.h"
 #include "render/report/TextReport.h"
@@ -82,6 +84,19 @@ namespace
         return report;
     }
 
+    /** The batch's page (--html), written safely; why it could not be, or an empty string. */
+    juce::String writeBatchPage (const CommandLine& cl, const BatchReport& batch)
+    {
+        std::vector<const RenderResult*> renders;
+
+        for (const auto& track : batch.tracks)
+            renders.push_back (track.result);
+
+        const auto page = formatHtmlBatch (describeBatch (batch, cl.streaming), renders);
+        const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (cl.html);
+        return writeFileSafely (target, "page " + cl.html, [&page] (auto& stream) { return writeHtml (page, stream); });
+    }
+
     /** The report of IN OUT or --demo OUT: nothing unless it was rendered. */
     juce::String formatSingle (const CommandLine& cl, const Job& job)
     {
@@ -112,10 +127,19 @@ int reportRun (const CommandLine& cl, const RunPlan& plan, bool interrupted)
     const auto printed = cl.json || ! cl.quiet;
     juce::String text;
 
-    if (printed && cl.isBatch())
+    // an interrupted batch writes no page
+    const auto writesPage = cl.isBatch() && cl.html.isNotEmpty() && ! interrupted;
+    juce::String pageError;
+
+    if ((printed || writesPage) && cl.isBatch())
     {
         const auto batch = collectBatch (cl, plan);
-        text = cl.json ? formatJsonBatch (batch, cl.streaming) : formatTextBatch (batch, plan.jobs.size(), cl.streaming);
+
+        if (printed)
+            text = cl.json ? formatJsonBatch (batch, cl.streaming) : formatTextBatch (batch, plan.jobs.size(), cl.streaming);
+
+        if (writesPage)
+            pageError = writeBatchPage (cl, batch);
     }
     else if (printed && complete)
     {
@@ -128,6 +152,12 @@ int reportRun (const CommandLine& cl, const RunPlan& plan, bool interrupted)
     if (const auto written = writeToStandardOutput (text, reportTo); written.failed())
     {
         printError ("cannot write the report: " + written.getReason());
+        return exitFailure;
+    }
+
+    if (pageError.isNotEmpty())
+    {
+        printError (pageError);
         return exitFailure;
     }
 

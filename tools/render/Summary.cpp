@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "ExitCodes.h"
 #include "RunReport.h"
-#include "render/core/SafeFile.h"
+#include "SafeWrite.h"
 #include "render/core/StandardStreams.h"
 #include "render/report/SummaryCsv.h"
 #include "render/report/SummaryText.h"
@@ -43,28 +43,6 @@ namespace
         return exitFailure;
     }
 
-    juce::String writeCsv (const juce::String& text, const juce::File& target, const juce::String& shownAs)
-    {
-        auto created = SafeOutputFile::create (target, shownAs);
-
-        if (created.failed())
-            return created.getReason();
-
-        auto& csv = **created;
-
-        {
-            const auto stream = csv.createStream();
-
-            if (stream == nullptr || ! stream->writeText (text, false, false, "\n"))
-                return "cannot write " + shownAs;
-        }
-
-        if (const auto finished = csv.finish(); finished.failed())
-            return finished.getReason();
-
-        return csv.commit().getReason();
-    }
-
     /** Merges the reports named on the command line, or fails with why one cannot be. */
     [[nodiscard]] juce::Result readReports (const CommandLine& cl, const juce::File& cwd, CatalogueSummary& summary)
     {
@@ -98,7 +76,10 @@ int summariseReports (const CommandLine& cl)
         if (target.exists() && ! cl.force)
             return fail (cl.csv + " exists (use --force to overwrite it)");
 
-        if (auto error = writeCsv (formatSummaryCsv (summary), target, cl.csv); error.isNotEmpty())
+        const auto csv = formatSummaryCsv (summary);
+
+        if (auto error = writeFileSafely (target, cl.csv, [&csv] (auto& stream) { return stream.writeText (csv, false, false, "\n"); });
+            error.isNotEmpty())
             return fail (error);
     }
 

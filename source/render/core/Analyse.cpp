@@ -12,7 +12,7 @@ namespace
     RenderOutcome measure (SampleSource& source, const juce::String& shownAs, const RenderOptions& options,
                            RenderResult& result)
     {
-        LoudnessMeter meter (source.numChannels, source.sampleRate, false);
+        LoudnessMeter meter (source.numChannels, source.sampleRate, options.keepShortTermHistory);
 
         if (! meter.isValid())
             return RenderOutcome::failure ("cannot measure loudness at " + juce::String (source.sampleRate) + " Hz");
@@ -42,6 +42,7 @@ namespace
         result.blockSize = options.blockSize;
         result.powerOn = options.powerOn;
         result.input = meter.summary();
+        result.inputShortTerm = meter.shortTermHistory();
         meter.keepOnlyHistory();
         result.inputMeterState = meter.sharedState();
         return RenderOutcome::success();

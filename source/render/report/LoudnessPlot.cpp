@@ -14,7 +14,6 @@ using namespace plot;
 
 namespace
 {
-    constexpr auto hop = LoudnessMeter::hopSeconds;
     constexpr float integratedDashes[] { 6.0f, 5.0f };
 
     juce::String subtitle (const RenderResult& r)
@@ -79,10 +78,9 @@ namespace
         g.fillRect (a.area);
         g.setFont (fonts.plain (TextSize::axis));
 
-        const auto first = static_cast<int> (maths::ceil (a.bottom / a.valueStep - 1.0e-9));
-        const auto last = static_cast<int> (std::floor (a.top / a.valueStep + 1.0e-9));
+        const auto ticks = valueTicks (a);
 
-        for (auto k = first; k <= last; ++k)
+        for (auto k = ticks.first; k <= ticks.last; ++k)
         {
             const auto v = k * a.valueStep;
             const auto y = juce::roundToInt (a.y (v));
@@ -102,7 +100,7 @@ namespace
     {
         g.setColour (Palette::grid);
 
-        for (auto k = 0; k * step <= a.duration + 1.0e-9; ++k)
+        for (auto k = 0; k < timeTickCount (a, step); ++k)
             g.drawVerticalLine (juce::roundToInt (a.x (k * step)), a.area.getY(), a.area.getBottom());
     }
 
@@ -117,7 +115,7 @@ namespace
         g.setColour (Palette::textDim);
         g.setFont (fonts.plain (TextSize::axis));
 
-        for (auto k = 0; k * step <= a.duration + 1.0e-9; ++k)
+        for (auto k = 0; k < timeTickCount (a, step); ++k)
             g.drawText (formatTime (k * step, step), juce::Rectangle<float> (a.x (k * step) - 40.0f, a.area.getBottom() + 4.0f, 80.0f, 16.0f),
                         juce::Justification::centred);
 
@@ -126,31 +124,17 @@ namespace
                     juce::Justification::centred);
     }
 
-    /** One point per hop at `offset` hops into it; gaps where a value is not finite. */
+    /** The curve of one value per hop (see hopLines()) as a path. */
     juce::Path hopPath (const std::vector<float>& values, const Axes& a, double offset)
     {
         juce::Path p;
-        auto drawing = false;
 
-        for (size_t i = 0; i < values.size(); ++i)
+        for (const auto& line : hopLines (values, a, offset))
         {
-            const auto v = values[i];
+            p.startNewSubPath (line.front());
 
-            if (! std::isfinite (v))
-            {
-                drawing = false;
-                continue;
-            }
-
-            const auto x = a.x ((static_cast<double> (i) + offset) * hop);
-            const auto y = a.y (juce::jlimit (a.bottom, a.top, static_cast<double> (v)));
-
-            if (drawing)
-                p.lineTo (x, y);
-            else
-                p.startNewSubPath (x, y);
-
-            drawing = true;
+            for (size_t i = 1; i < line.size(); ++i)
+                p.lineTo (line[i]);
         }
 
         return p;
@@ -272,7 +256,7 @@ namespace
         const auto line = hopPath (r.levelerGainPerHop, a, 1.0);
         auto fill = line;
         fill.lineTo (line.getCurrentPosition().withY (a.y (0.0)));
-        fill.lineTo (a.x (hop), a.y (0.0));
+        fill.lineTo (a.x (hopSeconds), a.y (0.0));
         fill.closeSubPath();
 
         g.setColour (Palette::leveler.withAlpha (0.16f));
@@ -300,41 +284,20 @@ namespace
             drawLineLabel (g, fonts, a, label);
     }
 
-    /** The deepest reduction under each pixel column, so long renders stay readable. */
-    std::vector<float> reductionPerColumn (const RenderResult& r, const Axes& a)
-    {
-        const auto columns = std::max (1, juce::roundToInt (a.area.getWidth()));
-        std::vector<float> perColumn (static_cast<size_t> (columns), 0.0f);
-
-        for (size_t k = 0; k < r.limiterReductionPerHop.size(); ++k)
-        {
-            const auto start = static_cast<double> (k) * hop;
-            const auto c0 = juce::jlimit (0, columns - 1, static_cast<int> (std::floor (a.x (start) - a.area.getX())));
-            const auto c1 = juce::jlimit (0, columns - 1, static_cast<int> (std::floor (a.x (start + hop) - a.area.getX())));
-
-            for (auto c = c0; c <= c1; ++c)
-                perColumn[static_cast<size_t> (c)] = std::max (perColumn[static_cast<size_t> (c)], r.limiterReductionPerHop[k]);
-        }
-
-        return perColumn;
-    }
-
     void drawLimiterReduction (juce::Graphics& g, const RenderResult& r, const Axes& a)
     {
-        const auto perColumn = reductionPerColumn (r, a);
+        const auto points = reductionEdge (r, a);
         juce::Path fill, edge;
         fill.startNewSubPath (a.area.getX(), a.y (0.0));
 
-        for (size_t c = 0; c < perColumn.size(); ++c)
+        for (size_t c = 0; c < points.size(); ++c)
         {
-            const juce::Point<float> p { a.area.getX() + static_cast<float> (c) + 0.5f,
-                                         a.y (-std::min (static_cast<double> (perColumn[c]), -a.bottom)) };
-            fill.lineTo (p);
+            fill.lineTo (points[c]);
 
             if (c == 0)
-                edge.startNewSubPath (p);
+                edge.startNewSubPath (points[c]);
             else
-                edge.lineTo (p);
+                edge.lineTo (points[c]);
         }
 
         fill.lineTo (a.area.getRight(), a.y (0.0));

@@ -243,4 +243,77 @@ Layout layoutPlot (const RenderResult& r, const Fonts& fonts)
     return layout;
 }
 
+std::vector<Polyline> hopLines (const std::vector<float>& values, const Axes& a, double offset)
+{
+    std::vector<Polyline> lines;
+    auto drawing = false;
+
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const auto v = values[i];
+
+        if (! std::isfinite (v))
+        {
+            drawing = false;
+            continue;
+        }
+
+        if (! drawing)
+            lines.emplace_back();
+
+        lines.back().push_back ({ a.x ((static_cast<double> (i) + offset) * hopSeconds),
+                                  a.y (juce::jlimit (a.bottom, a.top, static_cast<double> (v))) });
+        drawing = true;
+    }
+
+    return lines;
+}
+
+namespace
+{
+    std::vector<float> reductionPerColumn (const RenderResult& r, const Axes& a)
+    {
+        const auto columns = std::max (1, juce::roundToInt (a.area.getWidth()));
+        std::vector<float> perColumn (static_cast<size_t> (columns), 0.0f);
+
+        for (size_t k = 0; k < r.limiterReductionPerHop.size(); ++k)
+        {
+            const auto start = static_cast<double> (k) * hopSeconds;
+            const auto c0 = juce::jlimit (0, columns - 1, static_cast<int> (std::floor (a.x (start) - a.area.getX())));
+            const auto c1 = juce::jlimit (0, columns - 1, static_cast<int> (std::floor (a.x (start + hopSeconds) - a.area.getX())));
+
+            for (auto c = c0; c <= c1; ++c)
+                perColumn[static_cast<size_t> (c)] = std::max (perColumn[static_cast<size_t> (c)], r.limiterReductionPerHop[k]);
+        }
+
+        return perColumn;
+    }
+} // namespace
+
+Polyline reductionEdge (const RenderResult& r, const Axes& a)
+{
+    const auto perColumn = reductionPerColumn (r, a);
+    Polyline edge;
+
+    for (size_t c = 0; c < perColumn.size(); ++c)
+        edge.push_back ({ a.area.getX() + static_cast<float> (c) + 0.5f, a.y (-std::min (static_cast<double> (perColumn[c]), -a.bottom)) });
+
+    return edge;
+}
+
+ValueTicks valueTicks (const Axes& a)
+{
+    return { static_cast<int> (maths::ceil (a.bottom / a.valueStep - 1.0e-9)), static_cast<int> (std::floor (a.top / a.valueStep + 1.0e-9)) };
+}
+
+int timeTickCount (const Axes& a, double step)
+{
+    auto count = 0;
+
+    while (count * step <= a.duration + 1.0e-9)
+        ++count;
+
+    return count;
+}
+
 } // namespace ondrel::render::plot

@@ -63,4 +63,30 @@ struct Layout
 
 Layout layoutPlot (const RenderResult&, const Fonts&);
 
+/** Seconds between the points of every curve. */
+constexpr double hopSeconds = LoudnessMeter::hopSeconds;
+
+using Polyline = std::vector<juce::Point<float>>;
+
+/** A curve of one value per hop, each at `offset` hops into its hop and held within
+    the axes' range; a value that is not finite ends a line, the next one starts another.
+*/
+std::vector<Polyline> hopLines (const std::vector<float>& values, const Axes&, double offset);
+
+/** The limiter's gain reduction as one point per pixel column of the plot area:
+    the deepest reduction under the column, so long renders stay readable.
+*/
+Polyline reductionEdge (const RenderResult&, const Axes&);
+
+/** The value steps on an axis: lines at k * valueStep for k from first to last. */
+struct ValueTicks
+{
+    int first = 0, last = -1;
+};
+
+ValueTicks valueTicks (const Axes&);
+
+/** The time ticks: at k * step for k from 0 to the returned count minus one. */
+int timeTickCount (const Axes&, double step);
+
 } // namespace ondrel::render::plot
