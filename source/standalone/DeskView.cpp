@@ -6,92 +6,95 @@
 
 #include <OndrelVersion.h>
 
+namespace ondrel::desk
+{
+
 namespace
 {
-constexpr auto utf8 = &DeskLook::utf8;
+    constexpr auto utf8 = &DeskLook::utf8;
 
-juce::String formatTime (double seconds)
-{
-    const auto s = juce::jmax (0, static_cast<int> (seconds));
-    return juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
-}
-
-juce::String formatRate (double rate)
-{
-    return juce::String (rate / 1000.0, std::fmod (rate, 1000.0) == 0.0 ? 0 : 1) + " kHz";
-}
-
-const auto lastFolderKey = "lastFolder";
-const auto saveHint = "Saves the master as 24-bit WAV or FLAC, exactly as ondrel-render does";
-
-/** What to do about having no audio output, or nothing while one is open. */
-juce::String outputHint (juce::AudioDeviceManager& devices)
-{
-    if (devices.getCurrentAudioDevice() != nullptr)
-        return {};
-
-    for (auto* type : devices.getAvailableDeviceTypes())
-        if (! type->getDeviceNames (false).isEmpty())
-            return "No audio output is open: choose one above to play songs. Opening, measuring and saving work without.";
-
-    return "No audio output found: connect one (or start the sound server) and open this again. "
-           "Opening, measuring and saving songs work without.";
-}
-
-/** The device selector, with a hint under it while no output is open. */
-class AudioSettings : public juce::Component,
-                      private juce::ChangeListener
-{
-public:
-    explicit AudioSettings (juce::AudioDeviceManager& d) : devices (d)
+    juce::String minutesAndSeconds (double seconds)
     {
-        hint.setFont (DeskLook::monospace (12.0f));
-        hint.setJustificationType (juce::Justification::topLeft);
-        addAndMakeVisible (selector);
-        addChildComponent (hint);
-        devices.addChangeListener (this);
-        selector.setBounds (0, 0, width, 280); // the selector then takes the height it needs
-        update();
+        const auto s = juce::jmax (0, static_cast<int> (seconds));
+        return juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
     }
 
-    ~AudioSettings() override { devices.removeChangeListener (this); }
-
-    void childBoundsChanged (juce::Component* child) override
+    juce::String formatRate (double rate)
     {
-        if (child == &selector)
+        return juce::String (rate / 1000.0, std::fmod (rate, 1000.0) == 0.0 ? 0 : 1) + " kHz";
+    }
+
+    const auto lastFolderKey = "lastFolder";
+    const auto saveHint = "Saves the master as 24-bit WAV or FLAC, exactly as ondrel-render does";
+
+    /** What to do about having no audio output, or nothing while one is open. */
+    juce::String outputHint (juce::AudioDeviceManager& devices)
+    {
+        if (devices.getCurrentAudioDevice() != nullptr)
+            return {};
+
+        for (auto* type : devices.getAvailableDeviceTypes())
+            if (! type->getDeviceNames (false).isEmpty())
+                return "No audio output is open: choose one above to play songs. Opening, measuring and saving work without.";
+
+        return "No audio output found: connect one (or start the sound server) and open this again. "
+               "Opening, measuring and saving songs work without.";
+    }
+
+    /** The device selector, with a hint under it while no output is open. */
+    class AudioSettings : public juce::Component,
+                          private juce::ChangeListener
+    {
+    public:
+        explicit AudioSettings (juce::AudioDeviceManager& d) : devices (d)
+        {
+            hint.setFont (DeskLook::monospace (12.0f));
+            hint.setJustificationType (juce::Justification::topLeft);
+            addAndMakeVisible (selector);
+            addChildComponent (hint);
+            devices.addChangeListener (this);
+            selector.setBounds (0, 0, width, 280); // the selector then takes the height it needs
+            update();
+        }
+
+        ~AudioSettings() override { devices.removeChangeListener (this); }
+
+        void childBoundsChanged (juce::Component* child) override
+        {
+            if (child == &selector)
+                layOut();
+        }
+
+    private:
+        static constexpr int width = 520;
+
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { update(); }
+
+        void update()
+        {
+            hint.setText (outputHint (devices), juce::dontSendNotification);
+            hint.setVisible (hint.getText().isNotEmpty());
             layOut();
-    }
+        }
 
-private:
-    static constexpr int width = 520;
+        /** The hint right under the selector's rows in use. */
+        void layOut()
+        {
+            auto rowsBottom = 0;
 
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { update(); }
+            for (auto* row : selector.getChildren())
+                if (row->isVisible())
+                    rowsBottom = juce::jmax (rowsBottom, row->getBottom());
 
-    void update()
-    {
-        hint.setText (outputHint (devices), juce::dontSendNotification);
-        hint.setVisible (hint.getText().isNotEmpty());
-        layOut();
-    }
+            hint.setBounds (16, rowsBottom + 12, width - 32, hint.isVisible() ? 36 : 0);
+            setSize (width, juce::jmax (rowsBottom, hint.getBottom()) + 12);
+        }
 
-    /** The hint right under the selector's rows in use. */
-    void layOut()
-    {
-        auto rowsBottom = 0;
-
-        for (auto* row : selector.getChildren())
-            if (row->isVisible())
-                rowsBottom = juce::jmax (rowsBottom, row->getBottom());
-
-        hint.setBounds (16, rowsBottom + 12, width - 32, hint.isVisible() ? 36 : 0);
-        setSize (width, juce::jmax (rowsBottom, hint.getBottom()) + 12);
-    }
-
-    juce::AudioDeviceManager& devices;
-    // the processor takes no MIDI, and the desk plays songs, not an input
-    juce::AudioDeviceSelectorComponent selector { devices, 0, 0, 1, 2, false, false, true, false };
-    juce::Label hint;
-};
+        juce::AudioDeviceManager& devices;
+        // the processor takes no MIDI, and the desk plays songs, not an input
+        juce::AudioDeviceSelectorComponent selector { devices, 0, 0, 1, 2, false, false, true, false };
+        juce::Label hint;
+    };
 } // namespace
 
 const juce::StringArray& DeskView::songExtensions()
@@ -111,7 +114,7 @@ juce::Rectangle<int> DeskView::withReportBounds()
     return { 0, 0, deskBounds().getWidth() + ReportView::width + margin, height };
 }
 
-DeskView::DeskView (ondrel::OndrelProcessor& p, juce::AudioDeviceManager& devices, juce::PropertiesFile* s)
+DeskView::DeskView (OndrelProcessor& p, juce::AudioDeviceManager& devices, juce::PropertiesFile* s)
     : processor (p),
       deviceManager (devices),
       settings (s),
@@ -138,7 +141,7 @@ DeskView::DeskView (ondrel::OndrelProcessor& p, juce::AudioDeviceManager& device
     addChildComponent (status);
     addChildComponent (measureBar);
 
-    editor = std::make_unique<ondrel::OndrelEditor> (processor);
+    editor = std::make_unique<OndrelEditor> (processor);
     addAndMakeVisible (*editor);
 
     playButton.onClick = [this] { togglePlay(); };
@@ -228,7 +231,7 @@ bool DeskView::openSong (const juce::File& file)
         return false;
     }
 
-    auto opened = ondrel::desk::openSong (file);
+    auto opened = desk::openSong (file);
 
     if (opened.reader == nullptr)
     {
@@ -251,7 +254,7 @@ bool DeskView::openSong (const juce::File& file)
 
     title.setText (file.getFileName(), juce::dontSendNotification);
     facts.setColour (juce::Label::textColourId, DeskLook::dim);
-    facts.setText (formatTime (length) + utf8 (u8"  ·  ") + formatRate (rate) + utf8 (u8"  ·  ")
+    facts.setText (minutesAndSeconds (length) + utf8 (u8"  ·  ") + formatRate (rate) + utf8 (u8"  ·  ")
                        + (channels == 1 ? "mono" : "stereo") + utf8 (u8"  ·  measuring loudness…"),
                    juce::dontSendNotification);
     measureBar.setVisible (true);
@@ -429,7 +432,7 @@ void DeskView::updateTransport()
     if (! positionSlider.isMouseButtonDown())
         positionSlider.setValue (hasSong ? position / length : 0.0, juce::dontSendNotification);
 
-    timeLabel.setText (hasSong ? formatTime (position / rate) + " / " + formatTime (length / rate) : "-:-- / -:--",
+    timeLabel.setText (hasSong ? minutesAndSeconds (position / rate) + " / " + minutesAndSeconds (length / rate) : "-:-- / -:--",
                        juce::dontSendNotification);
 
     const auto saving = exporter.isRunning();
@@ -457,9 +460,9 @@ void DeskView::updateMeasurement()
         if (m.loudnessNote.isNotEmpty())
             text << m.loudnessNote;
         else
-            text << ondrel::desk::formatDecibels (m.input.integratedLufs) << " LUFS, "
-                 << ondrel::desk::formatDecibels (m.input.truePeakDbtp) << " dBTP"
-                 << utf8 (u8"  →  master ") << ondrel::desk::formatDecibels (m.master.integratedLufs) << " LUFS";
+            text << formatDecibels (m.input.integratedLufs) << " LUFS, "
+                 << formatDecibels (m.input.truePeakDbtp) << " dBTP"
+                 << utf8 (u8"  →  master ") << formatDecibels (m.master.integratedLufs) << " LUFS";
 
         facts.setText (text, juce::dontSendNotification);
     }
@@ -552,7 +555,7 @@ void DeskView::updateDryGain()
     else if (! measured)
         matchLabel.setText (utf8 (u8"Power off: your mix (measuring…)"), juce::dontSendNotification);
     else if (matchButton.getToggleState())
-        matchLabel.setText ("Power off: your mix, " + ondrel::desk::formatDecibels (gainDb, true) + " dB to match",
+        matchLabel.setText ("Power off: your mix, " + formatDecibels (gainDb, true) + " dB to match",
                             juce::dontSendNotification);
     else
         matchLabel.setText ("Power off: your mix at its own level", juce::dontSendNotification);
@@ -612,9 +615,9 @@ void DeskView::showAudioSettings()
 void DeskView::showAbout()
 {
     // which name is the product's and which number the release's
-    const auto text = juce::String ("Product: ") + ondrel::version::productName + ", by " + JucePlugin_Manufacturer + "\n"
-                    + "Release: " + ondrel::version::versionAndRevision + "\n"
-                    + "App: the mastering desk (" + ondrel::desk::commandName + ")";
+    const auto text = juce::String ("Product: ") + version::productName + ", by " + JucePlugin_Manufacturer + "\n"
+                    + "Release: " + version::versionAndRevision + "\n"
+                    + "App: the mastering desk (" + commandName + ")";
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "About", text, "OK", this);
 }
 
@@ -633,3 +636,5 @@ void DeskView::rememberFolder (const juce::File& folder)
     if (settings != nullptr)
         settings->setValue (lastFolderKey, folder.getFullPathName());
 }
+
+} // namespace ondrel::desk

@@ -15,6 +15,9 @@ class OndrelEditor;
 class OndrelProcessor;
 } // namespace ondrel
 
+namespace ondrel::desk
+{
+
 /** The main window's content: the song and its figures above the front panel,
     the transport and the loudness-matched A/B below it, "Save master…", and the
     report of the last saved master beside it all (until another song is opened).
@@ -24,7 +27,7 @@ class DeskView : public juce::Component,
                  private juce::Timer
 {
 public:
-    DeskView (ondrel::OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
+    DeskView (OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
     ~DeskView() override;
 
     /** Opens a song, putting away the last master's report; false (and the reason
@@ -107,7 +110,7 @@ private:
     juce::File lastFolder() const;
     void rememberFolder (const juce::File&);
 
-    ondrel::OndrelProcessor& processor;
+    OndrelProcessor& processor;
     juce::AudioDeviceManager& deviceManager;
     juce::PropertiesFile* settings;
 
@@ -124,7 +127,7 @@ private:
     juce::Label title, facts, status;
     double measureProgress = 0.0;
     juce::ProgressBar measureBar { measureProgress };
-    std::unique_ptr<ondrel::OndrelEditor> editor;
+    std::unique_ptr<OndrelEditor> editor;
 
     juce::TextButton playButton { "Play" };
     juce::Slider positionSlider;
@@ -148,3 +151,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (DeskView)
 };
+
+} // namespace ondrel::desk
