@@ -3,15 +3,22 @@
 # app and its tests share; saving masters uses the renderer's core and report libraries.
 
 add_library(ondrel_desk STATIC
+    source/standalone/AudioSettings.cpp
+    source/standalone/AudioSettings.h
     source/standalone/BackgroundJob.h
     source/standalone/DeskArguments.cpp
     source/standalone/DeskArguments.h
+    source/standalone/DeskControls.h
+    source/standalone/DeskFormat.cpp
+    source/standalone/DeskFormat.h
     source/standalone/DeskLook.cpp
     source/standalone/DeskLook.h
     source/standalone/DeskView.cpp
     source/standalone/DeskView.h
     source/standalone/ExportJob.cpp
     source/standalone/ExportJob.h
+    source/standalone/FileDialogs.cpp
+    source/standalone/FileDialogs.h
     source/standalone/LoudnessGraph.cpp
     source/standalone/LoudnessGraph.h
     source/standalone/LoudnessMatch.cpp
@@ -20,12 +27,20 @@ add_library(ondrel_desk STATIC
     source/standalone/MainWindow.h
     source/standalone/MasterFigures.cpp
     source/standalone/MasterFigures.h
+    source/standalone/MatchRow.cpp
+    source/standalone/MatchRow.h
     source/standalone/Player.cpp
     source/standalone/Player.h
     source/standalone/RenderBridge.cpp
     source/standalone/RenderBridge.h
     source/standalone/ReportView.cpp
-    source/standalone/ReportView.h)
+    source/standalone/ReportView.h
+    source/standalone/SaveRow.cpp
+    source/standalone/SaveRow.h
+    source/standalone/SongHeader.cpp
+    source/standalone/SongHeader.h
+    source/standalone/TransportRow.cpp
+    source/standalone/TransportRow.h)
 ondrel_use_shared_code(ondrel_desk)
 target_include_directories(ondrel_desk PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone")
 target_link_libraries(ondrel_desk PRIVATE ondrel_render_report ondrel_render_core OndrelData)

@@ -4,6 +4,9 @@
 
 #include <atomic>
 
+namespace ondrel::desk
+{
+
 /** One piece of work on a thread of its own, with progress and cancellation,
     watched from the message thread by polling.
 */
@@ -67,3 +70,5 @@ private:
     std::atomic<State> state { State::idle };
     std::atomic<double> progress { 0.0 };
 };
+
+} // namespace ondrel::desk

@@ -10,116 +10,117 @@
 #include <iostream>
 #include <optional>
 
-using ondrel::desk::Arguments;
+namespace ondrel::desk
+{
 
 namespace
 {
-/** Settings live in the user's configuration folder (XDG_CONFIG_HOME or ~/.config). */
-juce::PropertiesFile::Options settingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "desk";
-    options.filenameSuffix = ".settings";
-    options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                             .getChildFile ("Halcyra Ondrel")
-                             .getFullPathName();
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
-}
+    /** Settings live in the user's configuration folder (XDG_CONFIG_HOME or ~/.config). */
+    juce::PropertiesFile::Options settingsOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "desk";
+        options.filenameSuffix = ".settings";
+        options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                 .getChildFile ("Halcyra Ondrel")
+                                 .getFullPathName();
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return options;
+    }
 
-/** "zelvarin-ondrel: MESSAGE" on stderr. */
-void printError (const juce::String& message)
-{
-    std::cerr << ondrel::desk::commandName << ": " << message.toStdString() << std::endl;
-}
+    /** "zelvarin-ondrel: MESSAGE" on stderr. */
+    void printError (const juce::String& message)
+    {
+        std::cerr << commandName << ": " << message.toStdString() << std::endl;
+    }
 
-/** Writes the text on stdout; the exit status. */
-int printOut (const juce::String& text)
-{
-    std::cout << text.toStdString() << std::flush;
+    /** Writes the text on stdout; the exit status. */
+    int printOut (const juce::String& text)
+    {
+        std::cout << text.toStdString() << std::flush;
 
-    if (std::cout.good())
-        return 0;
+        if (std::cout.good())
+            return 0;
 
-    printError ("cannot write to standard output");
-    return ondrel::desk::exitFailure;
-}
+        printError ("cannot write to standard output");
+        return exitFailure;
+    }
 
-/** Why no window can be opened, or an empty string when the X display answers. */
-juce::String whyNoDisplay()
-{
+    /** Why no window can be opened, or an empty string when the X display answers. */
+    juce::String whyNoDisplay()
+    {
 #if JUCE_LINUX || JUCE_BSD
-    const auto name = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+        const auto name = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
 
-    if (name.isEmpty())
-        return "no display (DISPLAY is not set)";
+        if (name.isEmpty())
+            return "no display (DISPLAY is not set)";
 
-    // the library the framework opens for its windows; kept open for it
-    static juce::DynamicLibrary x11;
+        // the library the framework opens for its windows; kept open for it
+        static juce::DynamicLibrary x11;
 
-    if (x11.getNativeHandle() == nullptr && ! x11.open ("libX11.so.6"))
-        return "no display: cannot load libX11.so.6";
+        if (x11.getNativeHandle() == nullptr && ! x11.open ("libX11.so.6"))
+            return "no display: cannot load libX11.so.6";
 
-    using InitThreads = int (*)();
-    using OpenDisplay = void* (*) (const char*);
-    using CloseDisplay = int (*) (void*);
-    const auto initThreads = reinterpret_cast<InitThreads> (x11.getFunction ("XInitThreads"));
-    const auto openDisplay = reinterpret_cast<OpenDisplay> (x11.getFunction ("XOpenDisplay"));
-    const auto closeDisplay = reinterpret_cast<CloseDisplay> (x11.getFunction ("XCloseDisplay"));
+        using InitThreads = int (*)();
+        using OpenDisplay = void* (*) (const char*);
+        using CloseDisplay = int (*) (void*);
+        const auto initThreads = reinterpret_cast<InitThreads> (x11.getFunction ("XInitThreads"));
+        const auto openDisplay = reinterpret_cast<OpenDisplay> (x11.getFunction ("XOpenDisplay"));
+        const auto closeDisplay = reinterpret_cast<CloseDisplay> (x11.getFunction ("XCloseDisplay"));
 
-    if (initThreads == nullptr || openDisplay == nullptr || closeDisplay == nullptr)
-        return "no display: libX11.so.6 is incomplete";
+        if (initThreads == nullptr || openDisplay == nullptr || closeDisplay == nullptr)
+            return "no display: libX11.so.6 is incomplete";
 
-    initThreads(); // before any other call into the library, as the framework does
-    auto* display = openDisplay (name.toRawUTF8());
+        initThreads(); // before any other call into the library, as the framework does
+        auto* display = openDisplay (name.toRawUTF8());
 
-    if (display == nullptr)
-        return "no display: cannot open " + name;
+        if (display == nullptr)
+            return "no display: cannot open " + name;
 
-    closeDisplay (display);
+        closeDisplay (display);
 #endif
-    return {};
-}
+        return {};
+    }
 
-/** The exit status when the command line is answered without a window: help,
+    /** The exit status when the command line is answered without a window: help,
     version, a wrong command line, no display. */
-std::optional<int> answerWithoutWindow (const Arguments& arguments)
-{
-    if (arguments.request == Arguments::Request::help)
-        return printOut (ondrel::desk::helpText());
-
-    if (arguments.request == Arguments::Request::version)
-        return printOut (ondrel::desk::versionLine() + "\n");
-
-    if (arguments.problem != Arguments::Problem::none)
+    std::optional<int> answerWithoutWindow (const Arguments& arguments)
     {
-        printError (describe (arguments));
-        return ondrel::desk::exitUsage;
+        if (arguments.request == Arguments::Request::help)
+            return printOut (helpText());
+
+        if (arguments.request == Arguments::Request::version)
+            return printOut (versionLine() + "\n");
+
+        if (arguments.problem != Arguments::Problem::none)
+        {
+            printError (describe (arguments));
+            return exitUsage;
+        }
+
+        if (const auto why = whyNoDisplay(); why.isNotEmpty())
+        {
+            printError (why + "; the desk needs a graphical session (without one: ondrel-render SONG OUT)");
+            return exitFailure;
+        }
+
+        return std::nullopt;
     }
 
-    if (const auto why = whyNoDisplay(); why.isNotEmpty())
+    /** The arguments after the program's name. */
+    juce::StringArray commandLineArguments ([[maybe_unused]] int argc, [[maybe_unused]] char** argv)
     {
-        printError (why + "; the desk needs a graphical session (without one: ondrel-render SONG OUT)");
-        return ondrel::desk::exitFailure;
-    }
-
-    return std::nullopt;
-}
-
-/** The arguments after the program's name. */
-juce::StringArray commandLineArguments ([[maybe_unused]] int argc, [[maybe_unused]] char** argv)
-{
 #if JUCE_WINDOWS
-    return juce::JUCEApplicationBase::getCommandLineParameterArray();
+        return juce::JUCEApplicationBase::getCommandLineParameterArray();
 #else
-    juce::StringArray arguments;
+        juce::StringArray arguments;
 
-    for (auto i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+        for (auto i = 1; i < argc; ++i)
+            arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    return arguments;
+        return arguments;
 #endif
-}
+    }
 } // namespace
 
 class DeskApplication : public juce::JUCEApplication
@@ -136,7 +137,7 @@ public:
         juce::LookAndFeel::setDefaultLookAndFeel (&look); // dialogs and message boxes too
         properties.setStorageParameters (settingsOptions());
         juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
-        processor = std::make_unique<ondrel::OndrelProcessor>();
+        processor = std::make_unique<OndrelProcessor>();
 
         // no input, two outputs; without any device the desk still opens and saves songs
         if (const auto error = devices.initialiseWithDefaultDevices (0, 2); error.isNotEmpty())
@@ -202,7 +203,7 @@ private:
             if (! saved)
                 failSave (reason);
             else if (desk.getSongWarning().isNotEmpty())
-                setApplicationReturnValue (ondrel::desk::exitDamaged);
+                setApplicationReturnValue (exitDamaged);
         };
         desk.saveMaster (arguments.master);
     }
@@ -211,7 +212,7 @@ private:
     {
         awaitingSave = false;
         printError ("master not saved: " + reason);
-        setApplicationReturnValue (ondrel::desk::exitFailure);
+        setApplicationReturnValue (exitFailure);
     }
 
     const Arguments arguments;
@@ -220,18 +221,20 @@ private:
     DeskLook look;
     juce::ApplicationProperties properties;
     juce::AudioDeviceManager devices;
-    std::unique_ptr<ondrel::OndrelProcessor> processor;
+    std::unique_ptr<OndrelProcessor> processor;
     std::unique_ptr<MainWindow> window;
 };
 
 namespace
 {
-Arguments commandLine; // read before the framework starts
+    Arguments commandLine; // read before the framework starts
 }
+
+} // namespace ondrel::desk
 
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
-    return new DeskApplication (commandLine);
+    return new ondrel::desk::DeskApplication (ondrel::desk::commandLine);
 }
 
 extern "C" JUCE_MAIN_FUNCTION
@@ -240,7 +243,8 @@ extern "C" JUCE_MAIN_FUNCTION
     const int argc = 0;
     char** argv = nullptr;
 #endif
-    commandLine = ondrel::desk::parseArguments (commandLineArguments (argc, argv), juce::File::getCurrentWorkingDirectory());
+    using namespace ondrel::desk;
+    commandLine = parseArguments (commandLineArguments (argc, argv), juce::File::getCurrentWorkingDirectory());
 
     if (const auto status = answerWithoutWindow (commandLine))
         return *status;

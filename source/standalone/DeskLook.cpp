@@ -2,6 +2,9 @@
 
 #include "OndrelData.h"
 
+namespace ondrel::desk
+{
+
 DeskLook::DeskLook()
 {
     setColourScheme (getDarkColourScheme());
@@ -28,14 +31,14 @@ DeskLook::DeskLook()
 
 namespace
 {
-juce::Typeface::Ptr plexMono (bool semiBold)
-{
-    static const auto regular = juce::Typeface::createSystemTypefaceFor (OndrelData::IBMPlexMonoRegular_ttf,
-                                                                         OndrelData::IBMPlexMonoRegular_ttfSize);
-    static const auto bold = juce::Typeface::createSystemTypefaceFor (OndrelData::IBMPlexMonoSemiBold_ttf,
-                                                                      OndrelData::IBMPlexMonoSemiBold_ttfSize);
-    return semiBold ? bold : regular;
-}
+    juce::Typeface::Ptr plexMono (bool semiBold)
+    {
+        static const auto regular = juce::Typeface::createSystemTypefaceFor (OndrelData::IBMPlexMonoRegular_ttf,
+                                                                             OndrelData::IBMPlexMonoRegular_ttfSize);
+        static const auto bold = juce::Typeface::createSystemTypefaceFor (OndrelData::IBMPlexMonoSemiBold_ttf,
+                                                                          OndrelData::IBMPlexMonoSemiBold_ttfSize);
+        return semiBold ? bold : regular;
+    }
 } // namespace
 
 juce::Font DeskLook::monospace (float height, bool semiBold)
@@ -101,3 +104,5 @@ void DeskLook::drawProgressBar (juce::Graphics& g, juce::ProgressBar&, int width
         g.drawText (label, bounds.reduced (8.0f, 0.0f), juce::Justification::centredLeft, true);
     }
 }
+
+} // namespace ondrel::desk

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace ondrel::desk
+{
+
 /** The desk's colours and fonts, dark like the loudness plot, and the look of its controls. */
 class DeskLook : public juce::LookAndFeel_V4
 {
@@ -32,3 +35,5 @@ public:
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
                           const juce::String& text) override;
 };
+
+} // namespace ondrel::desk

@@ -2,10 +2,15 @@
 
 #include "DeskLook.h"
 #include "ExportJob.h"
+#include "FileDialogs.h"
 #include "LoudnessMatch.h"
 #include "MasterFigures.h"
+#include "MatchRow.h"
 #include "Player.h"
 #include "ReportView.h"
+#include "SaveRow.h"
+#include "SongHeader.h"
+#include "TransportRow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -14,6 +19,9 @@ namespace ondrel
 class OndrelEditor;
 class OndrelProcessor;
 } // namespace ondrel
+
+namespace ondrel::desk
+{
 
 /** The main window's content: the song and its figures above the front panel,
     the transport and the loudness-matched A/B below it, "Save master…", and the
@@ -24,7 +32,7 @@ class DeskView : public juce::Component,
                  private juce::Timer
 {
 public:
-    DeskView (ondrel::OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
+    DeskView (OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
     ~DeskView() override;
 
     /** Opens a song, putting away the last master's report; false (and the reason
@@ -46,8 +54,8 @@ public:
 
     Player& getPlayer() noexcept { return player; }
     const juce::File& getSong() const noexcept { return song; }
-    juce::String getStatus() const { return status.getText(); }
-    juce::String getFacts() const { return facts.getText(); }
+    juce::String getStatus() const { return header.getStatus(); }
+    juce::String getFacts() const { return header.getFacts(); }
     bool isSaving() const noexcept { return exporter.isRunning(); }
     const ReportView& getReportView() const noexcept { return report; }
     const MasterFigures& getFigures() const noexcept { return figures; }
@@ -86,10 +94,9 @@ public:
         a hint while no output is open. */
     static std::unique_ptr<juce::Component> createAudioSettings (juce::AudioDeviceManager&);
 
-    /** The song file types the command reads. */
-    static const juce::StringArray& songExtensions();
-
 private:
+    void addParts();
+    void connectParts();
     void timerCallback() override;
     void togglePlay();
     void clearLastMaster();
@@ -98,18 +105,10 @@ private:
     void updateTransport();
     void updateMeasurement();
     void updateExport();
-    void showStatus (const juce::String&, bool isError);
-    void updateDryGain();
-    void chooseSong();
-    void chooseMaster();
-    void showAudioSettings();
     void showAbout();
-    juce::File lastFolder() const;
-    void rememberFolder (const juce::File&);
 
-    ondrel::OndrelProcessor& processor;
+    OndrelProcessor& processor;
     juce::AudioDeviceManager& deviceManager;
-    juce::PropertiesFile* settings;
 
     DeskLook look;
     juce::TimeSliceThread readAhead { "song read-ahead" };
@@ -117,34 +116,22 @@ private:
     juce::AudioSourcePlayer sourcePlayer;
     LoudnessMatch match;
     ExportJob exporter;
+    FileDialogs dialogs;
     juce::File song;
     juce::String songWarning;
 
-    juce::TextButton openButton { "Open song..." };
-    juce::Label title, facts, status;
-    double measureProgress = 0.0;
-    juce::ProgressBar measureBar { measureProgress };
-    std::unique_ptr<ondrel::OndrelEditor> editor;
-
-    juce::TextButton playButton { "Play" };
-    juce::Slider positionSlider;
-    juce::Label timeLabel;
-    juce::ToggleButton loopButton { "Loop" };
-    juce::ToggleButton matchButton { "Match loudness" };
-    juce::Label matchLabel;
-    juce::TextButton settingsButton { "Audio settings..." };
-    juce::TextButton aboutButton { "About" };
-
-    juce::TextButton saveButton { "Save master..." };
-    double exportProgress = 0.0;
-    juce::ProgressBar exportBar { exportProgress };
-    juce::TextButton cancelButton { "Cancel" };
-
+    SongHeader header;
+    std::unique_ptr<OndrelEditor> editor;
+    TransportRow transport { player };
+    MatchRow matchRow { player, match };
+    SaveRow saveRow;
     ReportView report;
     MasterFigures figures;
-    std::unique_ptr<juce::FileChooser> chooser;
+
     BackgroundJob::State shownMatchState = BackgroundJob::State::idle, shownExportState = BackgroundJob::State::idle;
     bool dropHover = false;
 
     JUCE_DECLARE_NON_COPYABLE (DeskView)
 };
+
+} // namespace ondrel::desk

@@ -1,5 +1,8 @@
 #include "ExportJob.h"
 
+namespace ondrel::desk
+{
+
 void ExportJob::start (const juce::File& songFile, const juce::File& targetFile)
 {
     stop();
@@ -11,7 +14,9 @@ void ExportJob::start (const juce::File& songFile, const juce::File& targetFile)
 
 juce::String ExportJob::work()
 {
-    result = ondrel::desk::saveMaster (
+    result = saveMaster (
         song, target, [this] (juce::int64 done, juce::int64 total) { setProgress (done, total); }, cancelled);
     return result.error;
 }
+
+} // namespace ondrel::desk

@@ -3,6 +3,9 @@
 #include "BackgroundJob.h"
 #include "RenderBridge.h"
 
+namespace ondrel::desk
+{
+
 /** "Save master…": renders the whole song to a file in the background, as
     ondrel-render does, and keeps the report and plot for the window.
 */
@@ -17,11 +20,13 @@ public:
     const juce::File& getTarget() const noexcept { return target; }
 
     /** The outcome, once the state is no longer `running`. */
-    const ondrel::desk::SavedMaster& getResult() const noexcept { return result; }
+    const SavedMaster& getResult() const noexcept { return result; }
 
 private:
     juce::String work() override;
 
     juce::File song, target;
-    ondrel::desk::SavedMaster result;
+    SavedMaster result;
 };
+
+} // namespace ondrel::desk

@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace ondrel::desk
+{
+
 /** The report's graph, drawn for the size it has in the window: the song's and
     the master's short-term loudness with their integrated loudness above, the
     leveler's gain and the limiter's reduction below, on one time axis. A song too
@@ -14,7 +17,7 @@ class LoudnessGraph : public juce::Component
 public:
     LoudnessGraph();
 
-    void show (const ondrel::desk::SavedMaster&);
+    void show (const SavedMaster&);
     void clear();
 
     void paint (juce::Graphics&) override;
@@ -26,8 +29,10 @@ private:
     void paintLoudness (juce::Graphics&, juce::Rectangle<float> panel, double step);
     void paintGain (juce::Graphics&, juce::Rectangle<float> panel, double step);
 
-    ondrel::desk::LoudnessHistory history;
-    ondrel::desk::Loudness input, master;
+    LoudnessHistory history;
+    Loudness input, master;
     juce::String note;
     bool hasMaster = false;
 };
+
+} // namespace ondrel::desk

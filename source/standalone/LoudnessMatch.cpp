@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace ondrel::desk
+{
+
 void LoudnessMatch::start (const juce::File& file)
 {
     stop();
@@ -10,7 +13,7 @@ void LoudnessMatch::start (const juce::File& file)
     launch();
 }
 
-float LoudnessMatch::gainFor (const ondrel::desk::Measurement& m) noexcept
+float LoudnessMatch::gainFor (const Measurement& m) noexcept
 {
     const auto difference = m.master.integratedLufs - m.input.integratedLufs;
     return std::isfinite (difference) ? static_cast<float> (difference) : 0.0f;
@@ -18,8 +21,10 @@ float LoudnessMatch::gainFor (const ondrel::desk::Measurement& m) noexcept
 
 juce::String LoudnessMatch::work()
 {
-    auto result = ondrel::desk::measure (
+    auto result = measure (
         song, [this] (juce::int64 done, juce::int64 total) { setProgress (done, total); }, cancelled);
     measurement = std::move (result);
     return measurement.error;
 }
+
+} // namespace ondrel::desk

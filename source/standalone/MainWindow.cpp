@@ -1,11 +1,14 @@
 #include "MainWindow.h"
 
+namespace ondrel::desk
+{
+
 namespace
 {
-const auto positionKey = "windowPosition";
+    const auto positionKey = "windowPosition";
 }
 
-MainWindow::MainWindow (ondrel::OndrelProcessor& processor, juce::AudioDeviceManager& devices, juce::PropertiesFile* s)
+MainWindow::MainWindow (OndrelProcessor& processor, juce::AudioDeviceManager& devices, juce::PropertiesFile* s)
     : juce::DocumentWindow (JucePlugin_Name, DeskLook::background,
                             juce::DocumentWindow::closeButton | juce::DocumentWindow::minimiseButton),
       settings (s),
@@ -76,3 +79,5 @@ void MainWindow::keepOnScreen()
     setTopLeftPosition (juce::jmax (area.getX(), juce::jmin (getX(), area.getRight() - getWidth())),
                         juce::jmax (area.getY(), juce::jmin (getY(), area.getBottom() - getHeight())));
 }
+
+} // namespace ondrel::desk

@@ -2,11 +2,14 @@
 
 #include "DeskView.h"
 
+namespace ondrel::desk
+{
+
 /** The app's one window: the desk, placed where the user left it last time. */
 class MainWindow : public juce::DocumentWindow
 {
 public:
-    MainWindow (ondrel::OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
+    MainWindow (OndrelProcessor&, juce::AudioDeviceManager&, juce::PropertiesFile* settings);
     ~MainWindow() override;
 
     DeskView& getDesk() noexcept { return desk; }
@@ -24,3 +27,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };
+
+} // namespace ondrel::desk

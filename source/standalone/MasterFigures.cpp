@@ -2,14 +2,16 @@
 
 #include "DeskLook.h"
 
+namespace ondrel::desk
+{
+
 namespace
 {
-const auto tooShort = "too short";
+    const auto tooShort = "too short";
 }
 
-void MasterFigures::show (const ondrel::desk::SavedMaster& saved)
+void MasterFigures::show (const SavedMaster& saved)
 {
-    using ondrel::desk::formatDecibels;
     const auto measured = saved.loudnessNote.isEmpty(); // the true peak needs no minimum length
 
     figures = { { "INTEGRATED LOUDNESS", formatDecibels (saved.input.integratedLufs), formatDecibels (saved.master.integratedLufs), "LUFS", measured },
@@ -92,3 +94,5 @@ void MasterFigures::paintFigure (juce::Graphics& g, const Figure& f, juce::Recta
     g.setFont (DeskLook::monospace (11.5f));
     g.drawText (f.unit + DeskLook::utf8 (u8"  song → master"), column.removeFromTop (18), juce::Justification::centredLeft);
 }
+
+} // namespace ondrel::desk

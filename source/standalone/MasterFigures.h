@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace ondrel::desk
+{
+
 /** The last master's headline figures, large: integrated loudness, loudness range
     and true peak, the song's beside the master's. A song too short to measure
     has "too short" there instead of -inf.
@@ -11,7 +14,7 @@
 class MasterFigures : public juce::Component
 {
 public:
-    void show (const ondrel::desk::SavedMaster&);
+    void show (const SavedMaster&);
     void clear();
 
     /** The figures as they read, one line each ("INTEGRATED LOUDNESS -16.6 -> -9.9 LUFS"); empty when cleared. */
@@ -34,3 +37,5 @@ private:
     std::vector<Figure> figures;
     juce::String note;
 };
+
+} // namespace ondrel::desk

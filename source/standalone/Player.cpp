@@ -2,6 +2,9 @@
 
 #include "OndrelProcessor.h"
 
+namespace ondrel::desk
+{
+
 /** The song at its own rate, read and run through the processor: the resampler's input. */
 class Player::SongStage : public juce::AudioSource
 {
@@ -90,11 +93,11 @@ private:
     juce::MidiBuffer midi;
 };
 
-Player::Player (ondrel::OndrelProcessor& p) : Player (p, ReadAhead {})
+Player::Player (OndrelProcessor& p) : Player (p, ReadAhead {})
 {
 }
 
-Player::Player (ondrel::OndrelProcessor& p, ReadAhead ahead)
+Player::Player (OndrelProcessor& p, ReadAhead ahead)
     : processor (p),
       readAhead (ahead),
       song (std::make_unique<SongStage> (*this)),
@@ -215,3 +218,5 @@ void Player::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     else
         resampler.getNextAudioBlock (info);
 }
+
+} // namespace ondrel::desk

@@ -11,6 +11,9 @@ namespace ondrel
 class OndrelProcessor;
 } // namespace ondrel
 
+namespace ondrel::desk
+{
+
 /** Plays a song through the processor: the file is read and processed at its own
     sample rate, and only the processed signal is resampled to the device's rate.
 
@@ -31,8 +34,8 @@ public:
         int timeoutMs = 20;
     };
 
-    explicit Player (ondrel::OndrelProcessor&);
-    Player (ondrel::OndrelProcessor&, ReadAhead);
+    explicit Player (OndrelProcessor&);
+    Player (OndrelProcessor&, ReadAhead);
     ~Player() override;
 
     /** Takes the song's reader, stops and rewinds. Null unloads. */
@@ -70,7 +73,7 @@ private:
     void prepareChain();
     void updateRatio();
 
-    ondrel::OndrelProcessor& processor;
+    OndrelProcessor& processor;
     ReadAhead readAhead;
     juce::CriticalSection chainLock; // held by the audio thread while it plays, briefly by load()
     std::unique_ptr<SongStage> song;
@@ -86,3 +89,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Player)
 };
+
+} // namespace ondrel::desk

@@ -2,6 +2,9 @@
 
 #include "DeskLook.h"
 
+namespace ondrel::desk
+{
+
 ReportView::ReportView()
 {
     addAndMakeVisible (graph);
@@ -17,7 +20,7 @@ ReportView::ReportView()
     addAndMakeVisible (text);
 }
 
-void ReportView::setReport (const ondrel::desk::SavedMaster& saved)
+void ReportView::setReport (const SavedMaster& saved)
 {
     reportText = saved.report;
     graph.show (saved);
@@ -38,3 +41,5 @@ void ReportView::resized()
     graph.setBounds (area.removeFromTop (graphHeight));
     text.setBounds (area.withTrimmedTop (8));
 }
+
+} // namespace ondrel::desk

@@ -2,6 +2,9 @@
 
 #include "LoudnessGraph.h"
 
+namespace ondrel::desk
+{
+
 /** The report of the last saved master: the loudness graph above the command's
     text report.
 */
@@ -10,7 +13,7 @@ class ReportView : public juce::Component
 public:
     ReportView();
 
-    void setReport (const ondrel::desk::SavedMaster&);
+    void setReport (const SavedMaster&);
     void clear();
     const juce::String& getText() const noexcept { return reportText; }
 
@@ -28,3 +31,5 @@ private:
     LoudnessGraph graph;
     juce::TextEditor text;
 };
+
+} // namespace ondrel::desk

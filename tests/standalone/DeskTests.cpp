@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+using namespace ondrel::desk;
+
 namespace
 {
 

@@ -27,6 +27,8 @@
 
 extern char** environ;
 
+using ondrel::desk::DeskView;
+
 namespace
 {
 

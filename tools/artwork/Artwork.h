@@ -97,6 +97,8 @@ private:
 
     // NameplateAndLegends.cpp
     void paintNameplate (juce::Graphics& g);
+    void paintNameplateStrip (juce::Graphics& g);
+    void paintNameplateWords (juce::Graphics& g);
     void paintSignalIcon (juce::Graphics& g, juce::Rectangle<float> area);
     void paintLegends (juce::Graphics& g);
 

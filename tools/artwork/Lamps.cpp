@@ -45,30 +45,32 @@ void BackgroundPainter::paintLampColumn (juce::Graphics& g)
     }
 }
 
-/** A lamp of 11 points at 4 pixels per point: bezel, lens, highlight. */
-juce::Image renderLamp (bool lit)
+namespace
 {
-    juce::Image image (juce::Image::ARGB, kLampPictureSize, kLampPictureSize, true);
-    juce::Graphics g (image);
-    const juce::Point<float> centre { 22.0f, 22.0f };
-    const auto circle = [&] (float radius) { return juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre); };
+    constexpr juce::Point<float> lampCentre { 22.0f, 22.0f };
 
-    // Neutral grey bezel, so turning the hue leaves it alone.
-    juce::ColourGradient bezel (juce::Colour (0xff6a6a6a), 8.0f, 6.0f, juce::Colour (0xff0c0c0c), 36.0f, 40.0f, false);
-    bezel.addColour (0.5, juce::Colour (0xff2c2c2c));
-    g.setGradientFill (bezel);
-    g.fillEllipse (circle (21.6f));
+    juce::Rectangle<float> lampCircle (float radius)
+    {
+        return juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (lampCentre);
+    }
 
-    g.setColour (juce::Colours::black.withAlpha (0.8f));
-    g.drawEllipse (circle (21.2f), 0.8f);
+    /** Neutral grey bezel, so turning the hue leaves it alone, and the dark seat of the lens. */
+    void paintBezel (juce::Graphics& g)
+    {
+        juce::ColourGradient bezel (juce::Colour (0xff6a6a6a), 8.0f, 6.0f, juce::Colour (0xff0c0c0c), 36.0f, 40.0f, false);
+        bezel.addColour (0.5, juce::Colour (0xff2c2c2c));
+        g.setGradientFill (bezel);
+        g.fillEllipse (lampCircle (21.6f));
 
-    juce::ColourGradient seat (juce::Colour (0xff050505), 22.0f, 8.0f, juce::Colour (0xff3a3a3a), 22.0f, 38.0f, false);
-    g.setGradientFill (seat);
-    g.fillEllipse (circle (16.8f));
+        g.setColour (juce::Colours::black.withAlpha (0.8f));
+        g.drawEllipse (lampCircle (21.2f), 0.8f);
 
-    const auto lens = circle (14.6f);
+        juce::ColourGradient seat (juce::Colour (0xff050505), 22.0f, 8.0f, juce::Colour (0xff3a3a3a), 22.0f, 38.0f, false);
+        g.setGradientFill (seat);
+        g.fillEllipse (lampCircle (16.8f));
+    }
 
-    if (lit)
+    void paintLitLens (juce::Graphics& g, juce::Rectangle<float> lens)
     {
         juce::ColourGradient glow (juce::Colour (0xfffff2e4), 20.5f, 20.0f, juce::Colour (0xff9e0a04), 20.5f + 15.5f, 20.0f, true);
         glow.addColour (0.22, juce::Colour (0xffffb49a));
@@ -78,9 +80,10 @@ juce::Image renderLamp (bool lit)
         g.fillEllipse (lens);
 
         g.setColour (juce::Colour (0x55ff3a20));
-        g.drawEllipse (circle (15.9f), 1.4f);
+        g.drawEllipse (lampCircle (15.9f), 1.4f);
     }
-    else
+
+    void paintUnlitLens (juce::Graphics& g, juce::Rectangle<float> lens)
     {
         juce::ColourGradient dark (juce::Colour (0xff43160d), 19.0f, 18.0f, juce::Colour (0xff0e0403), 19.0f + 17.0f, 18.0f, true);
         dark.addColour (0.55, juce::Colour (0xff250b06));
@@ -93,16 +96,35 @@ juce::Image renderLamp (bool lit)
         g.fillEllipse (lens.reduced (1.5f));
     }
 
+    /** The highlight at the upper left of the lens. */
+    void paintHighlight (juce::Graphics& g, bool lit)
+    {
+        const auto spot = juce::Rectangle<float> (9.5f, 6.5f).withCentre ({ 16.5f, 15.0f });
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (lit ? 0.9f : 0.55f), spot.getCentreX() - 0.5f, spot.getCentreY() - 0.5f,
+                                                 juce::Colours::transparentWhite, spot.getRight(), spot.getCentreY(), true));
+        g.fillEllipse (spot);
+        g.setColour (juce::Colours::white.withAlpha (lit ? 0.95f : 0.7f));
+        g.fillEllipse (juce::Rectangle<float> (2.6f, 2.0f).withCentre ({ 15.6f, 14.3f }));
+    }
+} // namespace
+
+/** A lamp of 11 points at 4 pixels per point: bezel, lens, highlight. */
+juce::Image renderLamp (bool lit)
+{
+    juce::Image image (juce::Image::ARGB, kLampPictureSize, kLampPictureSize, true);
+    juce::Graphics g (image);
+    paintBezel (g);
+
+    const auto lens = lampCircle (14.6f);
+
+    if (lit)
+        paintLitLens (g, lens);
+    else
+        paintUnlitLens (g, lens);
+
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.drawEllipse (lens, 0.9f);
-
-    // Highlight at the upper left.
-    const auto spot = juce::Rectangle<float> (9.5f, 6.5f).withCentre ({ 16.5f, 15.0f });
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (lit ? 0.9f : 0.55f), spot.getCentreX() - 0.5f, spot.getCentreY() - 0.5f,
-                                             juce::Colours::transparentWhite, spot.getRight(), spot.getCentreY(), true));
-    g.fillEllipse (spot);
-    g.setColour (juce::Colours::white.withAlpha (lit ? 0.95f : 0.7f));
-    g.fillEllipse (juce::Rectangle<float> (2.6f, 2.0f).withCentre ({ 15.6f, 14.3f }));
+    paintHighlight (g, lit);
     return image;
 }
 

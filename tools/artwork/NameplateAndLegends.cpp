@@ -77,20 +77,10 @@ void paintEngraved (juce::Graphics& g, const juce::Path& path, float thickness)
 }
 
 //==============================================================================
-void BackgroundPainter::paintNameplate (juce::Graphics& g)
+namespace
 {
-    const auto plate = px (kNameplate);
-    const auto corner = pxLen (2.5f);
-
-    juce::Path platePath;
-    platePath.addRoundedRectangle (plate, corner);
-    drawShadow (g, platePath, juce::Colours::black.withAlpha (0.75f), 9, { 0, 4 });
-
-    // Black anodised strip with a faint brushing and bevelled edges.
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff1b1c1f), plate.getY(),
-                                                       juce::Colour (0xff0c0d0f), plate.getBottom()));
-    g.fillPath (platePath);
-
+    /** A faint brushing across the strip, and a sheen on its upper half. */
+    void paintBrushing (juce::Graphics& g, const juce::Path& platePath, juce::Rectangle<float> plate)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (platePath);
@@ -107,6 +97,28 @@ void BackgroundPainter::paintNameplate (juce::Graphics& g)
                                                            juce::Colours::transparentWhite, plate.getCentreY()));
         g.fillRect (plate.withHeight (plate.getHeight() * 0.5f));
     }
+} // namespace
+
+void BackgroundPainter::paintNameplate (juce::Graphics& g)
+{
+    paintNameplateStrip (g);
+    paintNameplateWords (g);
+}
+
+/** Black anodised strip with a faint brushing, bevelled edges and a rivet at each end. */
+void BackgroundPainter::paintNameplateStrip (juce::Graphics& g)
+{
+    const auto plate = px (kNameplate);
+    const auto corner = pxLen (2.5f);
+
+    juce::Path platePath;
+    platePath.addRoundedRectangle (plate, corner);
+    drawShadow (g, platePath, juce::Colours::black.withAlpha (0.75f), 9, { 0, 4 });
+
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff1b1c1f), plate.getY(),
+                                                       juce::Colour (0xff0c0d0f), plate.getBottom()));
+    g.fillPath (platePath);
+    paintBrushing (g, platePath, plate);
 
     g.setColour (juce::Colours::white.withAlpha (0.22f));
     g.drawLine (plate.getX() + corner, plate.getY() + 1.0f, plate.getRight() - corner, plate.getY() + 1.0f, 1.5f);
@@ -115,11 +127,13 @@ void BackgroundPainter::paintNameplate (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.06f));
     g.drawLine (plate.getX() + corner, plate.getBottom() - 2.0f, plate.getRight() - corner, plate.getBottom() - 2.0f, 1.0f);
 
-    // Rivets at both ends.
     for (auto x : { kNameplate.getX() + 9.0f, kNameplate.getRight() - 9.0f })
         paintRivet (g, px (juce::Point<float> (x, kNameplate.getCentreY())), pxLen (2.3f));
+}
 
-    // Brand, signal icon, product words.
+/** Brand, signal icon, product words, centred together on the strip. */
+void BackgroundPainter::paintNameplateWords (juce::Graphics& g)
+{
     const auto baseline = kNameplate.getCentreY() + 4.3f;
     auto brand = textPath (fonts.semiBold, "HALCYRA", 13.0f, 0.42f);
     auto product = textPath (fonts.regular, "ZELVARIN  ONDREL  4.1", 11.0f, 0.30f);

@@ -168,6 +168,64 @@ namespace
         return c + RGB { 0.07f, 0.05f, 0.035f } * (innerBevel + 0.55f * sheen * (1.0f - y / static_cast<float> (kBackgroundHeight)));
     }
 
+    /** The panel before anything is printed or machined on it: brushed metal between
+        wooden cheeks, its streaks, grain, row shades and pores drawn from one random
+        sequence in a fixed order.
+    */
+    struct Surface
+    {
+        Surface (int w, int h, juce::Random& random) : width (w),
+                                                       height (h)
+        {
+            // Brushing: long streaks, shorter streaks, and a fine grain, all along the rows.
+            longStreaks.fillWithNoise (random);
+            shortStreaks.fillWithNoise (random);
+            grain.fillWithNoise (random);
+
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                longStreaks.boxBlur (90, true);
+                shortStreaks.boxBlur (10, true);
+            }
+
+            grain.boxBlur (1, true);
+            longStreaks.normalise();
+            shortStreaks.normalise();
+            grain.normalise();
+
+            for (auto& v : rowShade)
+                v = random.nextFloat() - 0.5f;
+
+            pores.fillWithNoise (random);
+            pores.boxBlur (22, false);
+            pores.boxBlur (22, false);
+            pores.normalise();
+        }
+
+        RGB at (int x, int y) const
+        {
+            const auto fy = static_cast<float> (y) / static_cast<float> (height);
+            const auto fx = static_cast<float> (x) + 0.5f;
+
+            if (fx < cheekPx)
+                return wood (fx, static_cast<float> (y), 0.0f, woodNoise, pores.at (x, y));
+
+            if (fx > static_cast<float> (width) - cheekPx)
+                return wood (static_cast<float> (width) - fx, static_cast<float> (y), 37.0f, woodNoise, pores.at (x, y));
+
+            return metal (static_cast<float> (x) / static_cast<float> (width), fy, longStreaks.at (x, y), shortStreaks.at (x, y),
+                          grain.at (x, y), rowShade[static_cast<size_t> (y)], cloud);
+        }
+
+        const int width, height;
+        const float cheekPx = pxLen (kCheekWidth);
+        Field longStreaks { width, height }, shortStreaks { width, height }, grain { width, height };
+        std::vector<float> rowShade = std::vector<float> (static_cast<size_t> (height));
+        const ValueNoise cloud { 0x0a11 };
+        const ValueNoise woodNoise { 0x3a1e };
+        Field pores { width, height };
+    };
+
     void paintScrew (juce::Graphics& g, juce::Point<float> centre, float radius, float angle)
     {
         const auto head = juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre);
@@ -228,60 +286,17 @@ juce::Image BackgroundPainter::render()
 
 void BackgroundPainter::paintTextures (juce::Image& image)
 {
-    const auto w = kBackgroundWidth, h = kBackgroundHeight;
     juce::Random random (0x0d4e1);
-
-    // Brushing: long streaks, shorter streaks, and a fine grain, all along the rows.
-    Field longStreaks (w, h), shortStreaks (w, h), grain (w, h);
-    longStreaks.fillWithNoise (random);
-    shortStreaks.fillWithNoise (random);
-    grain.fillWithNoise (random);
-
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        longStreaks.boxBlur (90, true);
-        shortStreaks.boxBlur (10, true);
-    }
-
-    grain.boxBlur (1, true);
-    longStreaks.normalise();
-    shortStreaks.normalise();
-    grain.normalise();
-
-    std::vector<float> rowShade (static_cast<size_t> (h));
-
-    for (auto& v : rowShade)
-        v = random.nextFloat() - 0.5f;
-
-    const ValueNoise cloud (0x0a11);
-    const ValueNoise woodNoise (0x3a1e);
-    Field pores (w, h);
-    pores.fillWithNoise (random);
-    pores.boxBlur (22, false);
-    pores.boxBlur (22, false);
-    pores.normalise();
-
-    const auto cheekPx = pxLen (kCheekWidth);
+    const Surface surface (kBackgroundWidth, kBackgroundHeight, random);
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
 
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < kBackgroundHeight; ++y)
     {
         auto* line = data.getLinePointer (y);
-        const auto fy = static_cast<float> (y) / static_cast<float> (h);
 
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < kBackgroundWidth; ++x)
         {
-            const auto fx = static_cast<float> (x) + 0.5f;
-            RGB c;
-
-            if (fx < cheekPx)
-                c = wood (fx, static_cast<float> (y), 0.0f, woodNoise, pores.at (x, y));
-            else if (fx > static_cast<float> (w) - cheekPx)
-                c = wood (static_cast<float> (w) - fx, static_cast<float> (y), 37.0f, woodNoise, pores.at (x, y));
-            else
-                c = metal (static_cast<float> (x) / static_cast<float> (w), fy, longStreaks.at (x, y), shortStreaks.at (x, y),
-                           grain.at (x, y), rowShade[static_cast<size_t> (y)], cloud);
-
+            const auto c = surface.at (x, y);
             auto* pixel = reinterpret_cast<juce::PixelRGB*> (line + x * data.pixelStride);
             pixel->setARGB (255, toByte (c.r), toByte (c.g), toByte (c.b));
         }
