@@ -117,7 +117,7 @@ public:
     }
 
     /** Waits for the exit; false when it does not come within the limit. */
-    bool waitForExit (std::chrono::seconds limit)
+    bool waitForExit (std::chrono::milliseconds limit)
     {
         const auto end = Clock::now() + limit;
 
@@ -207,6 +207,28 @@ void closeWindow (Display* display, Window window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (display, window, False, NoEventMask, &event);
     XFlush (display);
+}
+
+/** Closes the window and waits for the app to quit. The framework reads a close request
+    only when a later event wakes its X connection, which a desktop's pointer and focus
+    traffic always brings; here the pointer is moved over the window every half second
+    instead, until the app has gone.
+*/
+bool closeAndWaitForExit (Display* display, Window window, App& app)
+{
+    closeWindow (display, window);
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }); // the window may be gone
+    auto exited = false;
+
+    for (auto i = 0; i < 30 && ! exited; ++i)
+    {
+        exited = app.waitForExit (std::chrono::milliseconds (500));
+        XWarpPointer (display, None, window, 0, 0, 0, 0, 10 + i % 2, 10);
+        XSync (display, False);
+    }
+
+    XSetErrorHandler (previousHandler);
+    return exited;
 }
 
 /** A screenshot of the window, taken with ImageMagick as a user would. */
@@ -333,8 +355,7 @@ juce::File writeSong (const juce::File& file)
 
 void closeAndExpectCleanExit (Display* display, Window window, App& app)
 {
-    closeWindow (display, window);
-    ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15))) << "the app did not quit on close";
+    ASSERT_TRUE (closeAndWaitForExit (display, window, app)) << "the app did not quit on close";
     EXPECT_TRUE (WIFEXITED (app.getStatus())) << app.getLog();
     EXPECT_EQ (WEXITSTATUS (app.getStatus()), 0) << app.getLog();
 }
@@ -570,8 +591,7 @@ TEST (Standalone, SaveMasterThatFailsSaysWhyAndExitsWithStatusOne)
         // the window stays, with the reason in it, until the user closes it
         const auto window = screen.waitForWindow (app, [] (const juce::String&, const XWindowAttributes&) { return true; });
         ASSERT_NE (window, 0u) << app.getLog();
-        closeWindow (screen.display, window);
-        ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15))) << "the app did not quit on close";
+        ASSERT_TRUE (closeAndWaitForExit (screen.display, window, app)) << "the app did not quit on close";
         ASSERT_TRUE (WIFEXITED (app.getStatus()));
         EXPECT_EQ (WEXITSTATUS (app.getStatus()), 1) << app.getLog();
         EXPECT_FALSE (c.master.exists());
@@ -606,8 +626,7 @@ TEST (Standalone, SaveMasterOfADamagedSongSavesWhatReadsWarnsAndExitsWithStatusT
     EXPECT_TRUE (app.getErrors().contains ("zelvarin-ondrel: warning: damaged file: header claims")) << app.getErrors();
     EXPECT_TRUE (master.existsAsFile());
 
-    closeWindow (screen.display, window);
-    ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15))) << "the app did not quit on close";
+    ASSERT_TRUE (closeAndWaitForExit (screen.display, window, app)) << "the app did not quit on close";
     ASSERT_TRUE (WIFEXITED (app.getStatus()));
     EXPECT_EQ (WEXITSTATUS (app.getStatus()), 3) << app.getLog();
 }
