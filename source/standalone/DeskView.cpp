@@ -2,6 +2,7 @@
 
 #include "AudioSettings.h"
 #include "DeskArguments.h"
+#include "DeskControls.h"
 #include "OndrelProcessor.h"
 #include "editor/OndrelEditor.h"
 
@@ -76,6 +77,9 @@ void DeskView::addParts()
     addAndMakeVisible (matchRow);
     addAndMakeVisible (saveRow);
     addChildComponent (report);
+    reportButton.setButtonText (utf8 (u8"Save report…"));
+    leaveKeyboardToDesk ({ &reportButton });
+    addChildComponent (reportButton);
     addChildComponent (figures);
 }
 
@@ -87,6 +91,7 @@ void DeskView::connectParts()
     matchRow.onAbout = [this] { showAbout(); };
     saveRow.onSave = [this] { dialogs.chooseMaster (song, [this] (const juce::File& target) { saveMaster (target); }); };
     saveRow.onCancel = [this] { exporter.stop(); };
+    reportButton.onClick = [this] { dialogs.chooseReport (lastMaster, [this] (const juce::File& target) { saveReport (target); }); };
 }
 
 bool DeskView::openSong (const juce::File& file)
@@ -145,6 +150,27 @@ void DeskView::saveMaster (const juce::File& target)
     exporter.start (song, target);
     shownExportState = BackgroundJob::State::running;
     updateExport();
+}
+
+bool DeskView::saveReport (const juce::File& target)
+{
+    if (! canSaveReport())
+        return false;
+
+    if (target == song || target == lastMaster)
+    {
+        saveRow.showText ("The report cannot replace the song or its master: choose another name");
+        return false;
+    }
+
+    if (const auto error = savePage (lastPage, target); error.isNotEmpty())
+    {
+        saveRow.showText ("Report not saved: " + error);
+        return false;
+    }
+
+    saveRow.showText (utf8 (u8"Saved the report as ") + target.getFullPathName());
+    return true;
 }
 
 bool DeskView::isInterestedInFileDrag (const juce::StringArray& files)
@@ -220,8 +246,8 @@ void DeskView::paint (juce::Graphics& g)
     {
         g.setColour (DeskLook::dim);
         g.setFont (DeskLook::monospace (12.0f, true));
-        g.drawText ("LAST MASTER  " + exporter.getTarget().getFileName(),
-                    report.getBounds().withY (margin).withHeight (reportTop - margin - 4), juce::Justification::centredLeft, true);
+        g.drawText ("LAST MASTER  " + lastMaster.getFileName(),
+                    reportHeading().withTrimmedRight (reportButtonWidth + rowGap), juce::Justification::centredLeft, true);
     }
 }
 
@@ -245,6 +271,7 @@ void DeskView::resized()
     saveRow.setBounds (row.translated (0, 2 * (rowHeight + rowGap)));
 
     report.setBounds (deskBounds().getRight(), reportTop, ReportView::width, getHeight() - reportTop - margin);
+    reportButton.setBounds (reportHeading().removeFromRight (reportButtonWidth).withTrimmedTop (-margin / 2));
     figures.setBounds (margin, deskBounds().getBottom(), panelWidth, getHeight() - deskBounds().getBottom() - margin);
 }
 
@@ -306,8 +333,17 @@ void DeskView::updateExport()
                     state == BackgroundJob::State::cancelled ? juce::String ("cancelled") : result.error);
 }
 
+juce::Rectangle<int> DeskView::reportHeading() const
+{
+    return { deskBounds().getRight(), margin, ReportView::width, reportTop - margin - 4 };
+}
+
 void DeskView::showLastMaster()
 {
+    lastMaster = exporter.getTarget();
+    lastPage = exporter.getResult().page;
+    reportButton.setEnabled (canSaveReport());
+    reportButton.setVisible (true);
     report.setReport (exporter.getResult());
     report.setVisible (true);
     figures.show (exporter.getResult());
@@ -325,6 +361,10 @@ void DeskView::clearLastMaster()
 
     report.clear();
     report.setVisible (false);
+    lastMaster = juce::File();
+    lastPage.clear();
+    reportButton.setEnabled (false);
+    reportButton.setVisible (false);
     figures.clear();
     figures.setVisible (false);
     saveRow.showHint();

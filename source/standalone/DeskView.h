@@ -25,7 +25,8 @@ namespace ondrel::desk
 
 /** The main window's content: the song and its figures above the front panel,
     the transport and the loudness-matched A/B below it, "Save master…", and the
-    report of the last saved master beside it all (until another song is opened).
+    report of the last saved master beside it all (until another song is opened),
+    with "Save report…" above it.
 */
 class DeskView : public juce::Component,
                  public juce::FileDragAndDropTarget,
@@ -43,6 +44,15 @@ public:
     /** Starts saving the master of the open song to `target`. */
     void saveMaster (const juce::File& target);
 
+    /** Writes the last master's page (as `ondrel-render SONG MASTER --html` does) to
+        `target`, replacing it; false, with the reason in the window, when there is no
+        last master or the page cannot be written (nothing is left then).
+    */
+    bool saveReport (const juce::File& target);
+
+    /** Whether there is a last master whose report "Save report…" can save. */
+    bool canSaveReport() const noexcept { return lastPage.isNotEmpty(); }
+
     /** Brings the window up to date with the player and the background jobs (a timer calls it). */
     void refresh();
 
@@ -55,6 +65,8 @@ public:
     Player& getPlayer() noexcept { return player; }
     const juce::File& getSong() const noexcept { return song; }
     juce::String getStatus() const { return header.getStatus(); }
+    juce::String getSaveText() const { return saveRow.getText(); }
+    const juce::TextButton& getReportButton() const noexcept { return reportButton; }
     juce::String getFacts() const { return header.getFacts(); }
     bool isSaving() const noexcept { return exporter.isRunning(); }
     const ReportView& getReportView() const noexcept { return report; }
@@ -82,6 +94,7 @@ public:
     static constexpr int rowGap = 10;
     static constexpr int panelWidth = 714, panelHeight = 360;
     static constexpr int reportTop = margin + 24;
+    static constexpr int reportButtonWidth = 130;
 
     /** Where the front panel sits in the view. */
     static juce::Rectangle<int> panelBounds() { return { margin, margin + headerHeight, panelWidth, panelHeight }; }
@@ -106,6 +119,7 @@ private:
     void updateMeasurement();
     void updateExport();
     void showAbout();
+    juce::Rectangle<int> reportHeading() const;
 
     OndrelProcessor& processor;
     juce::AudioDeviceManager& deviceManager;
@@ -119,6 +133,8 @@ private:
     FileDialogs dialogs;
     juce::File song;
     juce::String songWarning;
+    juce::File lastMaster;
+    juce::String lastPage; // the last master's report as a page
 
     SongHeader header;
     std::unique_ptr<OndrelEditor> editor;
@@ -126,6 +142,7 @@ private:
     MatchRow matchRow { player, match };
     SaveRow saveRow;
     ReportView report;
+    juce::TextButton reportButton { "Save report..." };
     MasterFigures figures;
 
     BackgroundJob::State shownMatchState = BackgroundJob::State::idle, shownExportState = BackgroundJob::State::idle;

@@ -41,18 +41,30 @@ void FileDialogs::chooseSong (std::function<void (const juce::File&)> open)
 void FileDialogs::chooseMaster (const juce::File& song, std::function<void (const juce::File&)> save)
 {
     const auto suggestion = lastFolder().getChildFile (song.getFileNameWithoutExtension() + " master.wav");
-    chooser = std::make_unique<juce::FileChooser> ("Save the master", suggestion, "*.wav;*.flac");
-    // canSelectFiles lists the existing masters too, not only the folders
+    chooseTarget ("Save the master", suggestion, "*.wav;*.flac", "wav;flac", std::move (save));
+}
+
+void FileDialogs::chooseReport (const juce::File& master, std::function<void (const juce::File&)> save)
+{
+    chooseTarget ("Save the report", master.withFileExtension ("html"), "*.html", "html", std::move (save));
+}
+
+/** A save dialog; a name without one of `extensions` gets the first of them. */
+void FileDialogs::chooseTarget (const juce::String& title, const juce::File& suggestion, const juce::String& patterns,
+                                const juce::String& extensions, std::function<void (const juce::File&)> save)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, suggestion, patterns);
+    // canSelectFiles lists the existing files too, not only the folders
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [this, save] (const juce::FileChooser& c) {
+                          [this, save, extensions] (const juce::FileChooser& c) {
                               auto target = c.getResult();
 
                               if (target == juce::File())
                                   return;
 
-                              if (! target.hasFileExtension ("wav;flac"))
-                                  target = target.withFileExtension ("wav");
+                              if (! target.hasFileExtension (extensions))
+                                  target = target.withFileExtension (extensions.upToFirstOccurrenceOf (";", false, false));
 
                               rememberFolder (target.getParentDirectory());
                               save (target);

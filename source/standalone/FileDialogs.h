@@ -7,8 +7,8 @@
 namespace ondrel::desk
 {
 
-/** The desk's file dialogs, a song to open and a file to save its master as, both
-    starting in the folder used last (which the settings remember, when there are any).
+/** The desk's file dialogs, a song to open, a file to save its master as and one
+    for the master's report, starting in the folder used last (which the settings remember, when there are any).
 */
 class FileDialogs
 {
@@ -27,10 +27,17 @@ public:
     /** Asks where to save the master of `song` (.wav unless .flac is chosen), then calls `save` with it. */
     void chooseMaster (const juce::File& song, std::function<void (const juce::File&)> save);
 
+    /** Asks where to save the report of `master` (its name as .html beside it, the
+        existing pages listed, replacing one only when confirmed), then calls `save` with it.
+    */
+    void chooseReport (const juce::File& master, std::function<void (const juce::File&)> save);
+
     /** The folder the next dialog starts in. */
     void rememberFolder (const juce::File&);
 
 private:
+    void chooseTarget (const juce::String& title, const juce::File& suggestion, const juce::String& patterns,
+                       const juce::String& extensions, std::function<void (const juce::File&)> save);
     juce::File lastFolder() const;
 
     juce::PropertiesFile* settings;

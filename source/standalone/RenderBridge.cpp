@@ -5,7 +5,10 @@
 #include "render/core/NullAudioWriter.h"
 #include "render/report/PlotLayout.h"
 #include "render/core/RenderFile.h"
+#include "render/core/SafeFile.h"
 #include "render/report/Figures.h"
+#include "render/report/HtmlReport.h"
+#include "render/report/JsonReport.h"
 #include "render/report/TextReport.h"
 
 namespace ondrel::desk
@@ -81,11 +84,20 @@ SavedMaster saveMaster (const juce::File& song, const juce::File& target, const 
     options.keepShortTermHistory = true; // the window draws it
 
     if (const auto outcome = render::renderFile (task, options, result); ! outcome.isRendered())
-        return { whyNot (outcome), {}, {}, {}, {}, {} };
+        return { whyNot (outcome), {}, {}, {}, {}, {}, {} };
 
-    const auto report = render::formatTextReport (result, { song.getFileName(), target.getFileName(), {} },
-                                                  render::defaultStreamingServices());
-    return { {}, report, historyOf (result), fromSummary (result.input), fromSummary (result.output), render::loudnessNote (result) };
+    const render::ReportNames names { song.getFileName(), target.getFileName(), {} };
+    const auto services = render::defaultStreamingServices();
+    const auto report = render::formatTextReport (result, names, services);
+    const auto page = render::formatHtmlReport (render::describeTrack (result, names, services), result);
+    return { {}, report, page, historyOf (result), fromSummary (result.input), fromSummary (result.output), render::loudnessNote (result) };
+}
+
+juce::String savePage (const juce::String& page, const juce::File& target)
+{
+    return render::writeFileSafely (target, target.getFullPathName(), [&page] (juce::OutputStream& stream) {
+        return render::writeHtml (page, stream);
+    });
 }
 
 juce::String formatDecibels (double value, bool withSign)

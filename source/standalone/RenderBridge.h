@@ -61,6 +61,7 @@ struct SavedMaster
 {
     juce::String error; // empty on success
     juce::String report;
+    juce::String page; // the report as ondrel-render --html writes it
     LoudnessHistory history;
     Loudness input, master;
     juce::String loudnessNote; // why there is no loudness (too short), or empty
@@ -72,6 +73,12 @@ struct SavedMaster
 */
 SavedMaster saveMaster (const juce::File& song, const juce::File& target, const Progress&,
                         const std::atomic<bool>& cancelled);
+
+/** Writes a master's page (SavedMaster::page) to `target`, replacing it, as the
+    command writes its outputs: complete and in place, or absent. Why it could not
+    be, or an empty string.
+*/
+juce::String savePage (const juce::String& page, const juce::File& target);
 
 /** "-inf" for silence, else one decimal with an explicit sign where asked. */
 juce::String formatDecibels (double value, bool withSign = false);

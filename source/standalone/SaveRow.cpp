@@ -37,6 +37,7 @@ void SaveRow::showHint()
 
 void SaveRow::showText (const juce::String& text)
 {
+    shownText = text;
     bar.setTextToDisplay (text);
 }
 

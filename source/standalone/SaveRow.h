@@ -25,6 +25,7 @@ public:
     void showHint();
 
     void showText (const juce::String&);
+    juce::String getText() const { return shownText; }
 
     /** A save running: its file's name and how far it has got (0 to 1). */
     void showSaving (const juce::String& name, double progress);
@@ -42,6 +43,7 @@ private:
     double progress = 0.0;
     juce::ProgressBar bar { progress };
     juce::TextButton cancelButton { "Cancel" };
+    juce::String shownText;
 
     JUCE_DECLARE_NON_COPYABLE (SaveRow)
 };

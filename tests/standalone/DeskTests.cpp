@@ -1,5 +1,5 @@
 // The desk's parts in this process: the player driven by a manual audio callback,
-// the loudness match, and saving masters against the ondrel-render command.
+// the loudness match, and saving masters and their reports against the ondrel-render command.
 
 #include "ChildArguments.h"
 #include "DeskLook.h"
@@ -518,6 +518,63 @@ TEST_F (DeskTest, OpeningAnotherSongPutsTheLastMasterAway)
     EXPECT_FALSE (view.openSong (other));
     EXPECT_TRUE (view.getStatus().contains ("being saved")) << view.getStatus();
     EXPECT_EQ (view.getSong(), longSong);
+}
+
+TEST_F (DeskTest, SavedReportIsTheCommandsPageAndAFailedOneLeavesNothing)
+{
+    ondrel::OndrelProcessor processor;
+    juce::AudioDeviceManager devices;
+    DeskView view (processor, devices, nullptr);
+    const auto page = folder.dir.getChildFile ("desk.html");
+
+    ASSERT_TRUE (view.openSong (songFile));
+    EXPECT_FALSE (view.canSaveReport());
+    EXPECT_FALSE (view.getReportButton().isVisible() && view.getReportButton().isEnabled()) << "no master yet";
+    EXPECT_FALSE (view.saveReport (page));
+    EXPECT_FALSE (page.exists());
+
+    const auto master = folder.dir.getChildFile ("master.wav");
+    saveAndShow (view, master);
+    ASSERT_TRUE (view.canSaveReport()) << view.getSaveText();
+    EXPECT_TRUE (view.getReportButton().isVisible() && view.getReportButton().isEnabled());
+    ASSERT_TRUE (view.saveReport (page)) << view.getSaveText();
+    EXPECT_TRUE (view.getSaveText().contains (page.getFullPathName())) << view.getSaveText();
+
+    // the command names the files as they are written on its command line, the desk by their names
+    const auto commandFolder = folder.dir.getChildFile ("command");
+    ASSERT_TRUE (commandFolder.createDirectory());
+    const auto commandMaster = commandFolder.getChildFile ("master.wav"), commandPage = commandFolder.getChildFile ("page.html");
+    ASSERT_EQ (runCommand ({ songFile.getFullPathName(), commandMaster.getFullPathName(), "--html", commandPage.getFullPathName() }), 0);
+    const auto expected = commandPage.loadFileAsString()
+                              .replace (songFile.getFullPathName(), songFile.getFileName())
+                              .replace (commandMaster.getFullPathName(), master.getFileName());
+    EXPECT_TRUE (page.loadFileAsString() == expected) << "the desk's page differs from ondrel-render's";
+    ASSERT_TRUE (commandFolder.deleteRecursively());
+
+    // an existing page is replaced (the dialog has asked); the song and the master never are
+    page.replaceWithText ("old");
+    EXPECT_TRUE (view.saveReport (page));
+    EXPECT_TRUE (page.loadFileAsString() == expected);
+
+    juce::MemoryBlock masterBytes;
+    ASSERT_TRUE (master.loadFileAsData (masterBytes));
+    const auto before = folder.dir.findChildFiles (juce::File::findFilesAndDirectories, true).size();
+
+    for (const auto& target : { master, songFile, folder.dir.getChildFile ("missing").getChildFile ("report.html") })
+    {
+        SCOPED_TRACE (target.getFullPathName());
+        EXPECT_FALSE (view.saveReport (target));
+        EXPECT_TRUE (view.getSaveText().contains ("not saved") || view.getSaveText().contains ("cannot replace")) << view.getSaveText();
+        EXPECT_EQ (folder.dir.findChildFiles (juce::File::findFilesAndDirectories, true).size(), before) << "nothing left behind";
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (master.loadFileAsData (after));
+    EXPECT_TRUE (after == masterBytes) << "the master stays as it was";
+    EXPECT_TRUE (view.getSaveText().contains ("missing")) << "the reason names the target";
+
+    ASSERT_TRUE (view.openSong (songFile));
+    EXPECT_FALSE (view.canSaveReport()) << "the report belonged to the last master, put away";
 }
 
 TEST_F (DeskTest, ASongTooShortToMeasureSaysSoWhereTheFiguresAre)

@@ -1,16 +1,4 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <functional>
-
-namespace ondrel::render
-{
-
-/** Writes a whole file through a temporary file beside the target, moved into place
-    once synced (SafeFile.h); returns why it could not be, or an empty string.
-*/
-juce::String writeFileSafely (const juce::File& target, const juce::String& shownAs,
-                              const std::function<bool (juce::OutputStream&)>& write);
-
-} // namespace ondrel::render
+// writeFileSafely() lives with SafeOutputFile in the core library, which the desk shares
+#include "render/core/SafeFile.h"

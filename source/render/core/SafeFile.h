@@ -3,6 +3,7 @@
 #include "render/core/Status.h"
 #include "render/core/TemporaryFiles.h"
 
+#include <functional>
 #include <memory>
 
 namespace ondrel::render
@@ -70,5 +71,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SafeOutputFile)
 };
+
+/** Writes a whole file through a SafeOutputFile: complete and in place, or absent;
+    returns why it could not be, or an empty string.
+*/
+juce::String writeFileSafely (const juce::File& target, const juce::String& shownAs,
+                              const std::function<bool (juce::OutputStream&)>& write);
 
 } // namespace ondrel::render

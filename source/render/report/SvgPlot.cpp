@@ -5,6 +5,8 @@
 #include "render/report/PlotLayout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace ondrel::render::plot
 {
@@ -15,6 +17,66 @@ namespace
     using html::number;
 
     constexpr float titleBlock = 70.0f; // the PNG's title, left out: the page has its own headings
+
+    /** The points of one pixel column of a line, as few as keep its look: one (their
+        mean) where they lie within a pixel of each other, else the highest and the lowest
+        in the order they come.
+    */
+    void addColumn (Polyline::const_iterator begin, Polyline::const_iterator end, Polyline& thinned)
+    {
+        const auto [top, bottom] = std::minmax_element (begin, end, [] (auto a, auto b) { return a.y < b.y; });
+
+        if (bottom->y - top->y >= 1.0f)
+        {
+            thinned.push_back (top < bottom ? *top : *bottom);
+            thinned.push_back (top < bottom ? *bottom : *top);
+            return;
+        }
+
+        juce::Point<float> sum;
+
+        for (auto p = begin; p != end; ++p)
+            sum += *p;
+
+        thinned.push_back (sum / static_cast<float> (std::distance (begin, end)));
+    }
+
+    /** A line thinned to the picture's pixel columns (its first and last points kept), so
+        that a long track's curves stay small in the page; the PNG draws every point.
+    */
+    Polyline thinToColumns (const Polyline& line)
+    {
+        if (line.size() <= 2)
+            return line;
+
+        Polyline thinned { line.front() };
+        auto columnOf = [] (juce::Point<float> p) { return std::floor (p.x); };
+        const auto last = std::prev (line.end());
+
+        for (auto start = std::next (line.begin()); start != last;)
+        {
+            auto end = start;
+
+            while (end != last && columnOf (*end) == columnOf (*start))
+                ++end;
+
+            addColumn (start, end, thinned);
+            start = end;
+        }
+
+        thinned.push_back (line.back());
+        return thinned;
+    }
+
+    std::vector<Polyline> thinToColumns (const std::vector<Polyline>& lines)
+    {
+        std::vector<Polyline> thinned;
+
+        for (const auto& l : lines)
+            thinned.push_back (thinToColumns (l));
+
+        return thinned;
+    }
 
     juce::String point (juce::Point<float> p)
     {
@@ -189,8 +251,8 @@ namespace
         const auto& a = layout.loudness;
         auto svg = panel (layout.loudnessPanel, a, layout.timeStep, "SHORT-TERM LOUDNESS  (3 s window)", {}, "LUFS", false);
         svg << legend (layout.loudnessPanel, a) << clipPath (id + "-loudness", a);
-        svg << series (hopLines (r.inputShortTerm, a, 1.0), "input", id + "-loudness");
-        svg << series (hopLines (r.outputShortTerm, a, 1.0), "output", id + "-loudness");
+        svg << series (thinToColumns (hopLines (r.inputShortTerm, a, 1.0)), "input", id + "-loudness");
+        svg << series (thinToColumns (hopLines (r.outputShortTerm, a, 1.0)), "output", id + "-loudness");
         return svg << rect (a.area, "frame") << integrated (a, layout.integrated);
     }
 
@@ -209,7 +271,7 @@ namespace
 
         if (applied)
         {
-            const auto lines = hopLines (r.levelerGainPerHop, a, 1.0);
+            const auto lines = thinToColumns (hopLines (r.levelerGainPerHop, a, 1.0));
             svg << levelerFill (lines, a, id + "-leveler") << series (lines, "leveler", id + "-leveler");
         }
         else
