@@ -163,8 +163,10 @@ namespace
     juce::String lineLabel (const Axes& a, const LineLabel& label, const juce::String& cls)
     {
         const auto box = label.box;
-        return line (a.area.getRight(), label.lineY, box.getX(), box.getCentreY(), "leader " + cls) + rect (box, "label " + cls, 3.0f)
-             + text (box.getCentreX(), box.getCentreY(), label.text, "label-text " + cls, "middle");
+        // the box is laid out for the panel's typeface; the page's font is fitted to it
+        const auto fitted = text (box.getCentreX(), box.getCentreY(), label.text, "label-text " + cls, "middle")
+                                .replace ("<text ", "<text textLength=\"" + number (box.getWidth() - 6.0f) + "\" lengthAdjust=\"spacingAndGlyphs\" ");
+        return line (a.area.getRight(), label.lineY, box.getX(), box.getCentreY(), "leader " + cls) + rect (box, "label " + cls, 3.0f) + fitted;
     }
 
     juce::String integrated (const Axes& a, const std::vector<LineLabel>& labels)
