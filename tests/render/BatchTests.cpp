@@ -15,9 +15,9 @@ using namespace ondrel::test;
 
 TEST_F (RenderTest, BatchOutputsEqualSingleRenders)
 {
-    writeInt24 (file ("a.wav"), programme (2, 72000, 48000.0, 1), 48000.0);
-    writeInt24 (file ("b.flac"), programme (1, 44100, 44100.0, 2), 44100.0);
-    writeInt24 (file ("c.aiff"), scaled (programme (2, 50000, 44100.0, 3), 0.2), 44100.0);
+    writeInt24 (file ("a.wav"), quietLoudPassages (2, 72000, 48000.0, 1), 48000.0);
+    writeInt24 (file ("b.flac"), quietLoudPassages (1, 44100, 44100.0, 2), 44100.0);
+    writeInt24 (file ("c.aiff"), scaled (quietLoudPassages (2, 50000, 44100.0, 3), 0.2), 44100.0);
     ASSERT_TRUE (file ("batch").createDirectory());
     ASSERT_TRUE (file ("single").createDirectory());
 
@@ -44,8 +44,8 @@ TEST_F (RenderTest, BatchOutputsEqualSingleRenders)
 
 TEST_F (RenderTest, BatchGoesOnPastFailedFilesAndLeavesNothingOfThem)
 {
-    writeInt24 (file ("one.wav"), programme (2, 24000, 48000.0, 4), 48000.0);
-    writeInt24 (file ("three.wav"), programme (2, 24000, 48000.0, 5), 48000.0);
+    writeInt24 (file ("one.wav"), quietLoudPassages (2, 24000, 48000.0, 4), 48000.0);
+    writeInt24 (file ("three.wav"), quietLoudPassages (2, 24000, 48000.0, 5), 48000.0);
     ASSERT_TRUE (file ("two.wav").replaceWithText ("this is not audio\n"));
     ASSERT_TRUE (file ("out").createDirectory());
     ASSERT_TRUE (file ("out/three.wav").replaceWithText ("an earlier render\n"));
@@ -78,9 +78,9 @@ TEST_F (RenderTest, AlbumLoudnessIsTheTracksTakenAsOne)
 {
     constexpr double rate = 48000.0;
     // long enough that the few gating blocks across track boundaries barely count
-    const std::vector<IntChannels> tracks { scaled (programme (2, 12 * 48000, rate, 6), 0.05),
-                                            scaled (programme (2, 15 * 48000, rate, 7), 0.3),
-                                            programme (2, 12 * 48000, rate, 8) };
+    const std::vector<IntChannels> tracks { scaled (quietLoudPassages (2, 12 * 48000, rate, 6), 0.05),
+                                            scaled (quietLoudPassages (2, 15 * 48000, rate, 7), 0.3),
+                                            quietLoudPassages (2, 12 * 48000, rate, 8) };
     juce::StringArray args;
 
     for (size_t i = 0; i < tracks.size(); ++i)
@@ -135,7 +135,7 @@ TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
 
     for (auto i = 0; i < 3; ++i)
     {
-        writeInt24 (file ("long" + juce::String (i) + ".wav"), programme (2, length, 48000.0, 10u + static_cast<unsigned> (i)), 48000.0);
+        writeInt24 (file ("long" + juce::String (i) + ".wav"), quietLoudPassages (2, length, 48000.0, 10u + static_cast<unsigned> (i)), 48000.0);
         args.add (path ("long" + juce::String (i) + ".wav"));
     }
 
@@ -187,7 +187,7 @@ TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
 
 TEST_F (RenderTest, BatchMakesAMissingOutputFolderWithItsParents)
 {
-    writeInt24 (file ("a.wav"), programme (2, 4800, 48000.0, 41), 48000.0);
+    writeInt24 (file ("a.wav"), quietLoudPassages (2, 4800, 48000.0, 41), 48000.0);
     const auto run = runTool ({ path ("a.wav"), "--output-dir", path ("new/deeper"), "--quiet" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (readInt24 (file ("new/deeper/a.wav")).samples[0].size(), 4800u);

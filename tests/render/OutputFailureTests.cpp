@@ -104,7 +104,7 @@ struct SmallFileSystem
 
 TEST_F (RenderTest, FileSizeLimitNearTheEndFailsCleanly)
 {
-    writeInt24 (file ("in.wav"), programme (2, 3 * 48000, 48000.0, 21), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 3 * 48000, 48000.0, 21), 48000.0);
     ASSERT_TRUE (file ("out").createDirectory());
 
     for (const auto* extension : { ".wav", ".flac" })
@@ -136,8 +136,8 @@ TEST_F (RenderTest, FileSizeLimitNearTheEndFailsCleanly)
 
 TEST_F (RenderTest, FileSizeLimitInABatchFailsThatFileOnly)
 {
-    writeInt24 (file ("long.wav"), programme (2, 2 * 48000, 48000.0, 22), 48000.0);
-    writeInt24 (file ("short.wav"), programme (2, 48000 / 2, 48000.0, 23), 48000.0);
+    writeInt24 (file ("long.wav"), quietLoudPassages (2, 2 * 48000, 48000.0, 22), 48000.0);
+    writeInt24 (file ("short.wav"), quietLoudPassages (2, 48000 / 2, 48000.0, 23), 48000.0);
     ASSERT_TRUE (file ("out").createDirectory());
 
     for (const auto* format : { "wav", "flac" })
@@ -164,7 +164,7 @@ TEST_F (RenderTest, FileSizeLimitInABatchFailsThatFileOnly)
 TEST_F (RenderTest, PlotThatCannotBeWrittenKeepsTheAudioFromReplacingItsOlderFile)
 {
     // a short mono file whose plot is larger than its audio: a limit between the two
-    writeInt24 (file ("in.wav"), programme (1, 48000 / 10, 48000.0, 24), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (1, 48000 / 10, 48000.0, 24), 48000.0);
     ASSERT_EQ (runTool ({ path ("in.wav"), path ("full.wav"), "--plot", path ("full.png"), "--quiet" }).exitCode, 0);
     const auto audioSize = file ("full.wav").getSize(), plotSize = file ("full.png").getSize();
     ASSERT_GT (plotSize, audioSize + 100);
@@ -184,7 +184,7 @@ TEST_F (RenderTest, OutputPathUpToTheLongestTheSystemTakes)
 {
     constexpr int longest = 4095;       // PATH_MAX less its terminating zero
     constexpr int temporarySuffix = 13; // "_temp" and up to 8 hex digits
-    writeInt24 (file ("in.wav"), programme (2, 48000 / 2, 48000.0, 26), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 48000 / 2, 48000.0, 26), 48000.0);
 
     const auto fits = fileWithPathLength (file ("fits"), longest - temporarySuffix, ".wav");
     const auto run = runTool ({ path ("in.wav"), fits.getFullPathName(), "--quiet" });
@@ -200,7 +200,7 @@ TEST_F (RenderTest, OutputPathUpToTheLongestTheSystemTakes)
 
 TEST_F (RenderTest, FullFileSystemFailsCleanly)
 {
-    writeInt24 (file ("in.wav"), programme (2, 3 * 48000, 48000.0, 25), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 3 * 48000, 48000.0, 25), 48000.0);
 
     for (const auto* extension : { ".wav", ".flac" })
     {

@@ -30,8 +30,8 @@ int runShell (const juce::File& folder, const juce::String& commandLine)
 
 TEST_F (RenderTest, PipesInAndOutGiveTheSameBitsAsFiles)
 {
-    writeInt24 (file ("in.wav"), programme (2, 48000, 48000.0, 70), 48000.0);
-    writeInt24 (file ("in.flac"), programme (2, 48000, 48000.0, 70), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 48000, 48000.0, 70), 48000.0);
+    writeInt24 (file ("in.flac"), quietLoudPassages (2, 48000, 48000.0, 70), 48000.0);
 
     struct Case
     {
@@ -63,7 +63,7 @@ TEST_F (RenderTest, PipesInAndOutGiveTheSameBitsAsFiles)
 
 TEST_F (RenderTest, ReportGoesToStderrWhenTheAudioGoesToStdout)
 {
-    writeInt24 (file ("in.wav"), programme (2, 48000, 48000.0, 71), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 48000, 48000.0, 71), 48000.0);
     ASSERT_EQ (runShell (folder, "ondrel-render in.wav - --json 2> report.json | sox -V1 -t wav - -b 24 out.wav"), 0);
     EXPECT_EQ (readInt24 (file ("out.wav")).samples[0].size(), 48000u);
     EXPECT_EQ (juce::JSON::parse (file ("report.json")).getProperty ("output", {}).toString(), "standard output");
@@ -71,7 +71,7 @@ TEST_F (RenderTest, ReportGoesToStderrWhenTheAudioGoesToStdout)
 
 TEST_F (RenderTest, OutputThatIsNotARegularFileIsRefused)
 {
-    writeInt24 (file ("in.wav"), programme (2, 4800, 48000.0, 72), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 4800, 48000.0, 72), 48000.0);
     ASSERT_EQ (mkfifo (path ("fifo.wav").toRawUTF8(), 0644), 0);
 
     const auto run = runTool ({ path ("in.wav"), path ("fifo.wav"), "--force" });
@@ -81,7 +81,7 @@ TEST_F (RenderTest, OutputThatIsNotARegularFileIsRefused)
 
 TEST_F (RenderTest, OutputsAmongDevicesOrOnATerminalAreRefused)
 {
-    writeInt24 (file ("in.wav"), programme (2, 4800, 48000.0, 73), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 4800, 48000.0, 73), 48000.0);
 
     // as root a file would be made in /dev; nobody meant that
     const auto devices = runTool ({ path ("in.wav"), "/dev/stdout.wav" });
@@ -122,7 +122,7 @@ std::pair<juce::uint32, juce::uint32> headerSizes (const juce::File& file)
 
 TEST_F (RenderTest, StandardOutputToAFileIsTheFileANamedOutputGets)
 {
-    writeInt24 (file ("in.wav"), programme (2, 48000, 48000.0, 74), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 48000, 48000.0, 74), 48000.0);
     ASSERT_EQ (runShell (folder, "ondrel-render --quiet in.wav alone.wav && ondrel-render --quiet in.wav alone.flac"), 0);
 
     struct Case
@@ -163,7 +163,7 @@ TEST_F (RenderTest, StandardOutputToAFileIsTheFileANamedOutputGets)
 
 TEST_F (RenderTest, StandardOutputThatCannotSeekBackGetsTheStreamingHeader)
 {
-    writeInt24 (file ("in.wav"), programme (2, 4800, 48000.0, 75), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 4800, 48000.0, 75), 48000.0);
 
     // a pipe, and a file opened for appending, whose writes all go to its end
     for (const auto* command : { "ondrel-render - - --quiet < in.wav | cat > out.wav", "ondrel-render - - --quiet < in.wav >> out.wav" })

@@ -94,9 +94,9 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns, const ju
 TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
 {
     for (auto i = 0; i < 3; ++i)
-        writeInt24 (file ("a rather long file name number " + juce::String (i) + ".wav"), programme (2, 20 * 48000, 48000.0, 50u + static_cast<unsigned> (i)), 48000.0);
+        writeInt24 (file ("a rather long file name number " + juce::String (i) + ".wav"), quietLoudPassages (2, 20 * 48000, 48000.0, 50u + static_cast<unsigned> (i)), 48000.0);
 
-    writeInt24 (file ("a rather long single file.wav"), programme (2, 120 * 48000, 48000.0, 53), 48000.0);
+    writeInt24 (file ("a rather long single file.wav"), quietLoudPassages (2, 120 * 48000, 48000.0, 53), 48000.0);
 
     struct Case
     {
@@ -148,7 +148,7 @@ TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
 TEST_F (RenderTest, ProgressOffATerminalIsOneLinePerFinishedFile)
 {
     for (auto i = 0; i < 3; ++i)
-        writeInt24 (file ("f" + juce::String (i) + ".wav"), programme (2, 4800, 48000.0, 60u + static_cast<unsigned> (i)), 48000.0);
+        writeInt24 (file ("f" + juce::String (i) + ".wav"), quietLoudPassages (2, 4800, 48000.0, 60u + static_cast<unsigned> (i)), 48000.0);
 
     const auto run = runTool ({ path ("f0.wav"), path ("f1.wav"), path ("f2.wav"), "--output-dir", path ("out"), "--jobs", "1" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
@@ -188,9 +188,9 @@ TEST_F (RenderTest, ProgressOffATerminalCountsAndNamesEveryFileInEveryKindOfRun)
     ASSERT_TRUE (file ("lists/A").createDirectory());
 
     for (auto i = 1; i <= 6; ++i)
-        writeInt24 (file ("lists/A/0" + juce::String (i) + ".wav"), programme (2, 4800, 48000.0, 70u + static_cast<unsigned> (i)), 48000.0);
+        writeInt24 (file ("lists/A/0" + juce::String (i) + ".wav"), quietLoudPassages (2, 4800, 48000.0, 70u + static_cast<unsigned> (i)), 48000.0);
 
-    writeInt24 (file ("lists/single.wav"), programme (2, 4800, 48000.0, 77), 48000.0);
+    writeInt24 (file ("lists/single.wav"), quietLoudPassages (2, 4800, 48000.0, 77), 48000.0);
     ASSERT_TRUE (file ("lists/broken.wav").replaceWithText ("not audio\n"));
     ASSERT_TRUE (file ("lists/m.txt").replaceWithText ("A\nsingle.wav\nbroken.wav\n"));
 

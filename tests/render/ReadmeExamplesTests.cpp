@@ -57,7 +57,7 @@ TEST_F (RenderTest, ReadmeExamplesRunAsWritten)
         ASSERT_TRUE (scratch.createDirectory());
 
         for (const auto* input : { "mix.wav", "mix.flac", "01 opening.wav", "02 single.flac", "03 ballad.wav" })
-            writeInt24 (scratch.getChildFile (input), programme (2, 48000, 48000.0, 42), 48000.0);
+            writeInt24 (scratch.getChildFile (input), quietLoudPassages (2, 48000, 48000.0, 42), 48000.0);
 
         juce::ChildProcess shell;
         ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c", "cd \"$1\" && PATH=\"$2:$PATH\" && " + command + " >/dev/null",

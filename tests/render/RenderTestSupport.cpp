@@ -5,7 +5,6 @@
 #include <ebur128.h>
 
 #include <cmath>
-#include <random>
 
 namespace ondrel::test
 {
@@ -41,28 +40,6 @@ ToolRun runTool (const juce::StringArray& args, bool stdoutOnly)
     child.waitForProcessToFinish (60000);
     run.exitCode = static_cast<int> (child.getExitCode());
     return run;
-}
-
-IntChannels programme (int numChannels, int length, double sampleRate, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<double> noise (-1.0, 1.0);
-    IntChannels samples (static_cast<size_t> (numChannels), std::vector<int> (static_cast<size_t> (length)));
-
-    for (auto n = 0; n < length; ++n)
-    {
-        const auto t = n / sampleRate;
-        const auto section = std::fmod (t, 1.0) < 0.5 ? 0.05 : 0.9; // quiet, then loud
-        const auto beat = std::exp (-std::fmod (t, 0.25) / 0.04);
-
-        for (auto ch = 0; ch < numChannels; ++ch)
-        {
-            const auto x = section * (0.5 * beat * std::sin (2.0 * M_PI * 60.0 * t) + 0.3 * std::sin (2.0 * M_PI * (220.0 + 110.0 * ch) * t) + 0.2 * noise (random));
-            samples[static_cast<size_t> (ch)][static_cast<size_t> (n)] = static_cast<int> (std::lround (juce::jlimit (-0.99, 0.99, x) * 8388608.0));
-        }
-    }
-
-    return samples;
 }
 
 IntChannels scaled (IntChannels samples, double gain)

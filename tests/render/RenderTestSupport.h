@@ -1,6 +1,6 @@
 #pragma once
 
-// What the ondrel-render tests share: running the command, test programmes, the
+// What the ondrel-render tests share: running the command, a test sine, the
 // processor's own output to compare with, a fixture with a scratch folder.
 
 #include "AudioFiles.h"
@@ -34,9 +34,6 @@ private:
 
 /** Runs ondrel-render; with stdoutOnly the child's stderr is discarded. */
 ToolRun runTool (const juce::StringArray& args, bool stdoutOnly = false);
-
-/** A hot programme with quiet and loud passages on the 24-bit grid: bursts of tones and noise. */
-IntChannels programme (int numChannels, int length, double sampleRate, unsigned seed);
 
 /** A 1 kHz sine of the given peak level in every channel, on the 24-bit grid. */
 IntChannels sine (int numChannels, int length, double sampleRate, double peakDb);
