@@ -5,11 +5,6 @@
 #include <thread>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace ondrel::test;
 
@@ -140,7 +135,10 @@ TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
     }
 
     args.addArray ({ "--output-dir", path ("out"), "--jobs", "2" });
-    ToolCommand command (args);
+    ChildSetup setup;
+    setup.arguments = toolArguments (args);
+    setup.output = ChildStream::toFile (path ("report.txt").toStdString());
+    setup.errors = ChildStream::toFile (path ("errors.txt").toStdString());
 
     for (const auto& [signalNumber, exitStatus] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
     {
@@ -148,23 +146,17 @@ TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
         file ("out").deleteRecursively();
         ASSERT_TRUE (file ("out").createDirectory());
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, path ("report.txt").toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, path ("errors.txt").toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        ASSERT_EQ (posix_spawn (&pid, ONDREL_RENDER_PATH, &actions, nullptr, command.argv(), environ), 0);
-        posix_spawn_file_actions_destroy (&actions);
+        Child child (setup);
+        ASSERT_TRUE (child.started()) << describe (child.result());
 
         // the signal lands once the first two files are being written
         for (auto waited = 0; fileNames (file ("out")).size() < 2 && waited < 30000; waited += 10)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
-        kill (pid, signalNumber);
-        int status = 0;
-        ASSERT_EQ (waitpid (pid, &status, 0), pid);
-        ASSERT_TRUE (WIFEXITED (status));
-        EXPECT_EQ (WEXITSTATUS (status), exitStatus);
+        child.signal (signalNumber);
+        const auto& run = child.wait (toolTimeLimit);
+        ASSERT_EQ (run.end, ChildRun::End::exited) << describe (run);
+        EXPECT_EQ (run.status, exitStatus);
 
         // whatever was finished is whole; nothing else is left, temporary files included
         const auto names = fileNames (file ("out"));

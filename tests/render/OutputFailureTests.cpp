@@ -5,12 +5,9 @@
 
 #include "RenderTestSupport.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <map>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ondrel::test;
@@ -22,42 +19,13 @@ namespace
 */
 ToolRun runToolWithFileSizeLimit (const juce::StringArray& args, rlim_t limit)
 {
-    ToolCommand command (args);
-
-    int errors[2];
-    ToolRun run;
-
-    if (pipe (errors) != 0)
-    {
-        ADD_FAILURE() << "pipe";
-        return run;
-    }
-
-    const auto pid = fork();
-
-    if (pid == 0)
-    {
-        const rlimit rl { limit, limit };
-        setrlimit (RLIMIT_FSIZE, &rl);
-        signal (SIGXFSZ, SIG_IGN);
-        dup2 (errors[1], STDERR_FILENO);
-        dup2 (open ("/dev/null", O_WRONLY), STDOUT_FILENO);
-        close (errors[0]);
-        execv (ONDREL_RENDER_PATH, command.argv());
-        _exit (127);
-    }
-
-    close (errors[1]);
-    char buffer[4096];
-
-    for (ssize_t n; (n = read (errors[0], buffer, sizeof (buffer))) > 0;)
-        run.output += juce::String::fromUTF8 (buffer, static_cast<int> (n));
-
-    close (errors[0]);
-    int status = 0;
-    waitpid (pid, &status, 0);
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    return run;
+    ChildSetup setup;
+    setup.arguments = toolArguments (args);
+    setup.output = ChildStream::discarded();
+    setup.fileSizeLimit = limit;
+    const auto run = runChild (setup, toolTimeLimit);
+    EXPECT_NE (run.end, ChildRun::End::notStarted) << describe (run);
+    return { exitStatus (run), juce::String::fromUTF8 (run.err.data(), static_cast<int> (run.err.size())) };
 }
 
 /** Each file of a folder with its bytes, to show that nothing was added, removed or changed. */

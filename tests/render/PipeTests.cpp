@@ -14,17 +14,15 @@ namespace
 /** Runs a bash command line (pipefail) in the folder, with ondrel-render on the PATH; its exit status. */
 int runShell (const juce::File& folder, const juce::String& commandLine)
 {
-    juce::ChildProcess shell;
     const auto toolFolder = juce::File (ONDREL_RENDER_PATH).getParentDirectory().getFullPathName();
-
-    if (! shell.start (juce::StringArray { "/bin/bash", "-c", "set -o pipefail && cd \"$1\" && PATH=\"$2:$PATH\" && " + commandLine,
-                                           "sh", folder.getFullPathName(), toolFolder }))
-        return -1;
-
-    const auto output = shell.readAllProcessOutput();
-    shell.waitForProcessToFinish (60000);
+    ChildSetup shell;
+    shell.arguments = { "/bin/bash", "-c", ("set -o pipefail && cd \"$1\" && PATH=\"$2:$PATH\" && " + commandLine).toStdString(),
+                        "sh", folder.getFullPathName().toStdString(), toolFolder.toStdString() };
+    shell.errors = ChildStream::intoOutput();
+    const auto run = runChild (shell, toolTimeLimit);
+    const auto output = juce::String::fromUTF8 (run.out.data(), static_cast<int> (run.out.size()));
     EXPECT_TRUE (output.isEmpty() || ! output.contains ("ondrel-render:")) << output;
-    return static_cast<int> (shell.getExitCode());
+    return exitStatus (run);
 }
 } // namespace
 
@@ -90,11 +88,14 @@ TEST_F (RenderTest, OutputsAmongDevicesOrOnATerminalAreRefused)
     EXPECT_FALSE (juce::File ("/dev/stdout.wav").exists());
 
     // audio is not written to a terminal (script gives the command one)
-    juce::ChildProcess terminal;
-    ASSERT_TRUE (terminal.start (juce::StringArray { "script", "-qec", "'" ONDREL_RENDER_PATH "' --demo -", "/dev/null" }));
-    const auto output = terminal.readAllProcessOutput();
-    ASSERT_TRUE (terminal.waitForProcessToFinish (60000));
-    EXPECT_EQ (terminal.getExitCode(), 1u);
+    ChildSetup terminal;
+    terminal.arguments = { "script", "-qec", "'" ONDREL_RENDER_PATH "' --demo -", "/dev/null" };
+    terminal.errors = ChildStream::intoOutput();
+    const auto run = runChild (terminal);
+    ASSERT_NE (run.end, ChildRun::End::notStarted) << describe (run);
+    ASSERT_NE (run.end, ChildRun::End::timedOut) << run.out;
+    const auto output = juce::String::fromUTF8 (run.out.data(), static_cast<int> (run.out.size()));
+    EXPECT_EQ (exitStatus (run), 1);
     EXPECT_TRUE (output.contains ("the standard output (-) is a terminal")) << output;
 }
 

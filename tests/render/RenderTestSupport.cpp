@@ -9,37 +9,30 @@
 namespace ondrel::test
 {
 
-ToolCommand::ToolCommand (const juce::StringArray& args) : strings { ONDREL_RENDER_PATH }
+std::vector<std::string> toolArguments (const juce::StringArray& args)
 {
+    std::vector<std::string> arguments { ONDREL_RENDER_PATH };
+
     for (const auto& a : args)
-        strings.push_back (a.toStdString());
+        arguments.push_back (a.toStdString());
 
-    for (auto& s : strings)
-        pointers.push_back (s.data());
+    return arguments;
+}
 
-    pointers.push_back (nullptr);
+ToolRun toolRun (const ChildRun& run)
+{
+    if (run.end == ChildRun::End::notStarted || run.end == ChildRun::End::timedOut)
+        ADD_FAILURE() << ONDREL_RENDER_PATH << ": " << describe (run);
+
+    return { exitStatus (run), juce::String::fromUTF8 (run.out.data(), static_cast<int> (run.out.size())) };
 }
 
 ToolRun runTool (const juce::StringArray& args, bool stdoutOnly)
 {
-    juce::StringArray command;
-    command.add (ONDREL_RENDER_PATH);
-    command.addArray (args);
-
-    juce::ChildProcess child;
-    ToolRun run;
-
-    if (! child.start (command, stdoutOnly ? juce::ChildProcess::wantStdOut
-                                           : juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        ADD_FAILURE() << "cannot start " << ONDREL_RENDER_PATH;
-        return run;
-    }
-
-    run.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    run.exitCode = static_cast<int> (child.getExitCode());
-    return run;
+    ChildSetup setup;
+    setup.arguments = toolArguments (args);
+    setup.errors = stdoutOnly ? ChildStream::discarded() : ChildStream::intoOutput();
+    return toolRun (runChild (setup, toolTimeLimit));
 }
 
 IntChannels scaled (IntChannels samples, double gain)
@@ -140,13 +133,15 @@ juce::StringArray fileNames (const juce::File& folder)
 
 void runSox (const juce::StringArray& args)
 {
-    juce::StringArray command { "sox", "-V1" };
-    command.addArray (args);
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (command)) << "cannot start sox";
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (60000));
-    ASSERT_EQ (child.getExitCode(), 0u) << output;
+    ChildSetup setup;
+    setup.arguments = { "sox", "-V1" };
+
+    for (const auto& a : args)
+        setup.arguments.push_back (a.toStdString());
+
+    setup.errors = ChildStream::intoOutput();
+    const auto run = runChild (setup);
+    ASSERT_TRUE (run.succeeded()) << "sox " << describe (run) << run.out;
 }
 
 juce::File fileWithPathLength (const juce::File& base, int length, const juce::String& extension)

@@ -4,6 +4,7 @@
 // processor's own output to compare with, a fixture with a scratch folder.
 
 #include "AudioFiles.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,15 @@ struct ToolRun
     juce::String output;
 };
 
-/** ondrel-render's command line with these arguments, as execv and posix_spawn take it. */
-class ToolCommand
-{
-public:
-    explicit ToolCommand (const juce::StringArray& args);
-    char** argv() { return pointers.data(); }
+/** How long a run of ondrel-render may take before it is killed. */
+constexpr std::chrono::minutes toolTimeLimit { 5 };
 
-private:
-    std::vector<std::string> strings;
-    std::vector<char*> pointers;
-};
+/** ondrel-render's command line with these arguments. */
+std::vector<std::string> toolArguments (const juce::StringArray& args);
+
+/** The run's exit code and what it wrote: its stdout with its stderr mixed in, or
+    its stdout only when its stderr went elsewhere. */
+ToolRun toolRun (const ChildRun& run);
 
 /** Runs ondrel-render; with stdoutOnly the child's stderr is discarded. */
 ToolRun runTool (const juce::StringArray& args, bool stdoutOnly = false);

@@ -149,12 +149,13 @@ TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
 
     // MP3 through ffmpeg's encoder; the command reads it with JUCE's own decoder
     writeInt24 (file ("for-mp3.wav"), quietLoudPassages (2, 22050, rate, 9), rate);
-    juce::ChildProcess ffmpeg;
-    ASSERT_TRUE (ffmpeg.start (juce::StringArray { "ffmpeg", "-v", "error", "-i", path ("for-mp3.wav"),
-                                                   "-c:a", "libmp3lame", "-b:a", "192k", path ("in.mp3") }))
-        << "ffmpeg is needed (scripts/install-deps.sh installs it)";
-    const auto ffmpegOutput = ffmpeg.readAllProcessOutput();
-    ASSERT_EQ (ffmpeg.getExitCode(), 0u) << ffmpegOutput;
+    ChildSetup ffmpeg;
+    ffmpeg.arguments = { "ffmpeg", "-v", "error", "-i", path ("for-mp3.wav").toStdString(),
+                         "-c:a", "libmp3lame", "-b:a", "192k", path ("in.mp3").toStdString() };
+    ffmpeg.errors = ChildStream::intoOutput();
+    const auto encoded = runChild (ffmpeg);
+    ASSERT_NE (encoded.end, ChildRun::End::notStarted) << "ffmpeg is needed (scripts/install-deps.sh installs it)";
+    ASSERT_EQ (exitStatus (encoded), 0) << encoded.out;
 
     for (const auto* name : { "in.ogg", "in.mp3" })
     {
