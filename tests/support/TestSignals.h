@@ -1,5 +1,5 @@
-// The test signals of the processor, host and LV2 tests and of the benchmarks: one
-// family, [channel][sample], from a seed. They are made with the engine's own maths
+// The test signals of the processor, host, LV2 and render tests and of the
+// benchmarks: one family, [channel][sample], from a seed. They are made with the engine's own maths
 // and our own mapping of a Mersenne Twister's numbers (whose sequence the C++
 // standard fixes) to uniform and Gaussian ones, never with the C library's maths or
 // the standard distributions, which differ between systems: so every build, the
