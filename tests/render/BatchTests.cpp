@@ -5,19 +5,14 @@
 #include <thread>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace ondrel::test;
 
 TEST_F (RenderTest, BatchOutputsEqualSingleRenders)
 {
-    writeInt24 (file ("a.wav"), programme (2, 72000, 48000.0, 1), 48000.0);
-    writeInt24 (file ("b.flac"), programme (1, 44100, 44100.0, 2), 44100.0);
-    writeInt24 (file ("c.aiff"), scaled (programme (2, 50000, 44100.0, 3), 0.2), 44100.0);
+    writeInt24 (file ("a.wav"), quietLoudPassages (2, 72000, 48000.0, 1), 48000.0);
+    writeInt24 (file ("b.flac"), quietLoudPassages (1, 44100, 44100.0, 2), 44100.0);
+    writeInt24 (file ("c.aiff"), scaled (quietLoudPassages (2, 50000, 44100.0, 3), 0.2), 44100.0);
     ASSERT_TRUE (file ("batch").createDirectory());
     ASSERT_TRUE (file ("single").createDirectory());
 
@@ -44,8 +39,8 @@ TEST_F (RenderTest, BatchOutputsEqualSingleRenders)
 
 TEST_F (RenderTest, BatchGoesOnPastFailedFilesAndLeavesNothingOfThem)
 {
-    writeInt24 (file ("one.wav"), programme (2, 24000, 48000.0, 4), 48000.0);
-    writeInt24 (file ("three.wav"), programme (2, 24000, 48000.0, 5), 48000.0);
+    writeInt24 (file ("one.wav"), quietLoudPassages (2, 24000, 48000.0, 4), 48000.0);
+    writeInt24 (file ("three.wav"), quietLoudPassages (2, 24000, 48000.0, 5), 48000.0);
     ASSERT_TRUE (file ("two.wav").replaceWithText ("this is not audio\n"));
     ASSERT_TRUE (file ("out").createDirectory());
     ASSERT_TRUE (file ("out/three.wav").replaceWithText ("an earlier render\n"));
@@ -78,9 +73,9 @@ TEST_F (RenderTest, AlbumLoudnessIsTheTracksTakenAsOne)
 {
     constexpr double rate = 48000.0;
     // long enough that the few gating blocks across track boundaries barely count
-    const std::vector<IntChannels> tracks { scaled (programme (2, 12 * 48000, rate, 6), 0.05),
-                                            scaled (programme (2, 15 * 48000, rate, 7), 0.3),
-                                            programme (2, 12 * 48000, rate, 8) };
+    const std::vector<IntChannels> tracks { scaled (quietLoudPassages (2, 12 * 48000, rate, 6), 0.05),
+                                            scaled (quietLoudPassages (2, 15 * 48000, rate, 7), 0.3),
+                                            quietLoudPassages (2, 12 * 48000, rate, 8) };
     juce::StringArray args;
 
     for (size_t i = 0; i < tracks.size(); ++i)
@@ -135,12 +130,15 @@ TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
 
     for (auto i = 0; i < 3; ++i)
     {
-        writeInt24 (file ("long" + juce::String (i) + ".wav"), programme (2, length, 48000.0, 10u + static_cast<unsigned> (i)), 48000.0);
+        writeInt24 (file ("long" + juce::String (i) + ".wav"), quietLoudPassages (2, length, 48000.0, 10u + static_cast<unsigned> (i)), 48000.0);
         args.add (path ("long" + juce::String (i) + ".wav"));
     }
 
     args.addArray ({ "--output-dir", path ("out"), "--jobs", "2" });
-    ToolCommand command (args);
+    ChildSetup setup;
+    setup.arguments = toolArguments (args);
+    setup.output = ChildStream::toFile (path ("report.txt").toStdString());
+    setup.errors = ChildStream::toFile (path ("errors.txt").toStdString());
 
     for (const auto& [signalNumber, exitStatus] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
     {
@@ -148,23 +146,17 @@ TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
         file ("out").deleteRecursively();
         ASSERT_TRUE (file ("out").createDirectory());
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, path ("report.txt").toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, path ("errors.txt").toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        ASSERT_EQ (posix_spawn (&pid, ONDREL_RENDER_PATH, &actions, nullptr, command.argv(), environ), 0);
-        posix_spawn_file_actions_destroy (&actions);
+        Child child (setup);
+        ASSERT_TRUE (child.started()) << describe (child.result());
 
         // the signal lands once the first two files are being written
         for (auto waited = 0; fileNames (file ("out")).size() < 2 && waited < 30000; waited += 10)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
-        kill (pid, signalNumber);
-        int status = 0;
-        ASSERT_EQ (waitpid (pid, &status, 0), pid);
-        ASSERT_TRUE (WIFEXITED (status));
-        EXPECT_EQ (WEXITSTATUS (status), exitStatus);
+        child.signal (signalNumber);
+        const auto& run = child.wait (toolTimeLimit);
+        ASSERT_EQ (run.end, ChildRun::End::exited) << describe (run);
+        EXPECT_EQ (run.status, exitStatus);
 
         // whatever was finished is whole; nothing else is left, temporary files included
         const auto names = fileNames (file ("out"));
@@ -187,7 +179,7 @@ TEST_F (RenderTest, SignalStopsTheBatchMidRunAndLeavesOnlyFinishedFiles)
 
 TEST_F (RenderTest, BatchMakesAMissingOutputFolderWithItsParents)
 {
-    writeInt24 (file ("a.wav"), programme (2, 4800, 48000.0, 41), 48000.0);
+    writeInt24 (file ("a.wav"), quietLoudPassages (2, 4800, 48000.0, 41), 48000.0);
     const auto run = runTool ({ path ("a.wav"), "--output-dir", path ("new/deeper"), "--quiet" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (readInt24 (file ("new/deeper/a.wav")).samples[0].size(), 4800u);

@@ -2,6 +2,7 @@
 // (in-process, against ondrel_render_core), and the command's --analyse,
 // --skip-existing and manifest forms run as a user runs them.
 
+#include "ChildProcess.h"
 #include "CommandLine.h"
 #include "render/report/Figures.h"
 #include "render/report/SummaryCsv.h"
@@ -67,31 +68,28 @@ struct ToolRun
     juce::String output; // stdout only
 };
 
+/** Runs a command line through the shell from `cwd` (so that stdin can be a file); its stdout. */
+ondrel::test::ChildRun runShell (const juce::File& cwd, const juce::String& commandLine)
+{
+    ondrel::test::ChildSetup shell;
+    shell.arguments = { "/bin/sh", "-c", ("cd " + cwd.getFullPathName().quoted ('\'') + " && " + commandLine).toStdString() };
+    shell.errors = ondrel::test::ChildStream::discarded();
+    return ondrel::test::runChild (shell);
+}
+
 /** Runs ondrel-render through the shell from `cwd` (so that stdin can be a file); stderr is dropped. */
 ToolRun runTool (const juce::File& cwd, const juce::String& arguments)
 {
-    juce::ChildProcess child;
-    ToolRun run;
-    const auto command = "cd " + cwd.getFullPathName().quoted ('\'') + " && " + juce::String (ONDREL_RENDER_PATH).quoted ('\'')
-                       + " " + arguments + " 2>/dev/null";
-
-    if (! child.start (juce::StringArray { "/bin/sh", "-c", command }, juce::ChildProcess::wantStdOut))
-        return run;
-
-    run.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    run.exitCode = static_cast<int> (child.getExitCode());
-    return run;
+    const auto run = runShell (cwd, juce::String (ONDREL_RENDER_PATH).quoted ('\'') + " " + arguments + " 2>/dev/null");
+    return { ondrel::test::exitStatus (run), juce::String::fromUTF8 (run.out.data(), static_cast<int> (run.out.size())) };
 }
 
 /** The first line on stderr of the command (its error message). */
 juce::String errorOf (const juce::File& cwd, const juce::String& arguments)
 {
-    juce::ChildProcess child;
-    const auto command = "cd " + cwd.getFullPathName().quoted ('\'') + " && " + juce::String (ONDREL_RENDER_PATH).quoted ('\'')
-                       + " " + arguments + " 2>&1 >/dev/null";
-    EXPECT_TRUE (child.start (juce::StringArray { "/bin/sh", "-c", command }, juce::ChildProcess::wantStdOut));
-    return child.readAllProcessOutput().upToFirstOccurrenceOf ("\n", false, false);
+    const auto run = runShell (cwd, juce::String (ONDREL_RENDER_PATH).quoted ('\'') + " " + arguments + " 2>&1 >/dev/null");
+    EXPECT_NE (run.end, ondrel::test::ChildRun::End::notStarted);
+    return juce::String::fromUTF8 (run.out.data(), static_cast<int> (run.out.size())).upToFirstOccurrenceOf ("\n", false, false);
 }
 
 std::vector<juce::String> shownNames (const Catalogue& c)

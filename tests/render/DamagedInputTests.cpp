@@ -10,7 +10,7 @@ TEST_F (RenderTest, DamagedFilesRenderAsFarAsTheyDecode)
     // is the real audio and nothing follows it.
     runSox ({ "-n", "-r", "48000", "-c", "2", "-b", "16", path ("intact.aiff"), "synth", "2", "sine", "440", "vol", "0.5" });
     runSox ({ "-n", "-r", "48000", "-c", "2", "-b", "16", path ("intact.flac"), "synth", "2", "pinknoise", "vol", "0.5" });
-    writeInt24 (file ("intact.wav"), programme (2, 30000, 48000.0, 3), 48000.0);
+    writeInt24 (file ("intact.wav"), quietLoudPassages (2, 30000, 48000.0, 3), 48000.0);
 
     ASSERT_TRUE (file ("intact.aiff").copyFileTo (file ("frames.aiff")));
     patchFile (file ("frames.aiff"), 0x38, { 0xb8, 0x01, 0x77, 0x00 }); // COMM numSampleFrames

@@ -15,8 +15,6 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
-#include <poll.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -106,60 +104,34 @@ struct ChildOutcome
 };
 
 /** Runs the body in a child process (its result the exit status, its stderr kept), sends
-    the signals once the body has written to the descriptor it is given, and waits for the child.
+    the signals once the body has written to the descriptor it is given (its stdout), and
+    waits for the child.
 */
 ChildOutcome interruptChild (const std::function<int (int readyFd)>& body, std::initializer_list<int> signals)
 {
-    int ready[2], errors[2];
-    EXPECT_EQ (pipe (ready), 0);
-    EXPECT_EQ (pipe (errors), 0);
-    const auto pid = fork();
-
-    if (pid == 0)
-    {
-        dup2 (errors[1], STDERR_FILENO);
-        _exit (body (ready[1]));
-    }
-
-    close (ready[1]);
-    close (errors[1]);
-    ChildOutcome outcome;
-    pollfd started { ready[0], POLLIN, 0 };
-    EXPECT_EQ (poll (&started, 1, 30000), 1) << "the child did not start";
+    ondrel::test::ChildSetup setup;
+    setup.body = [&] { return body (STDOUT_FILENO); };
+    ondrel::test::Child child (setup);
+    EXPECT_TRUE (child.waitForOutput (std::chrono::seconds (30))) << "the child did not start";
 
     const auto start = std::chrono::steady_clock::now();
 
     for (const auto signalNumber : signals)
     {
-        kill (pid, signalNumber);
+        child.signal (signalNumber);
         std::this_thread::sleep_for (std::chrono::milliseconds (200));
     }
 
-    int status = 0;
+    const auto left = std::chrono::seconds (20) - (std::chrono::steady_clock::now() - start);
+    const auto& run = child.wait (std::chrono::duration_cast<std::chrono::milliseconds> (left));
+    ChildOutcome outcome;
 
-    while (waitpid (pid, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds (20))
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, &status, 0);
-            close (ready[0]);
-            close (errors[0]);
-            return outcome;
-        }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
+    if (run.end == ondrel::test::ChildRun::End::timedOut)
+        return outcome;
 
     outcome.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    outcome.exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    char buffer[4096];
-
-    for (ssize_t n; (n = read (errors[0], buffer, sizeof (buffer))) > 0;)
-        outcome.errors += juce::String::fromUTF8 (buffer, static_cast<int> (n));
-
-    close (ready[0]);
-    close (errors[0]);
+    outcome.exitStatus = ondrel::test::exitStatus (run);
+    outcome.errors = juce::String::fromUTF8 (run.err.data(), static_cast<int> (run.err.size()));
     return outcome;
 }
 } // namespace

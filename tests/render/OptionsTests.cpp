@@ -105,8 +105,8 @@ TEST (RenderCommand, VersionNamesTheSourceRevision)
 
 TEST_F (RenderTest, QuietSilencesProgressAndTextReportButNotTheJson)
 {
-    writeInt24 (file ("a.wav"), programme (2, 4800, 48000.0, 31), 48000.0);
-    writeInt24 (file ("b.wav"), programme (2, 4800, 48000.0, 32), 48000.0);
+    writeInt24 (file ("a.wav"), quietLoudPassages (2, 4800, 48000.0, 31), 48000.0);
+    writeInt24 (file ("b.wav"), quietLoudPassages (2, 4800, 48000.0, 32), 48000.0);
 
     const juce::StringArray cases[] {
         { path ("a.wav"), path ("out.wav") },

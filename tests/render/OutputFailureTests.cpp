@@ -5,12 +5,9 @@
 
 #include "RenderTestSupport.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <map>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ondrel::test;
@@ -22,42 +19,13 @@ namespace
 */
 ToolRun runToolWithFileSizeLimit (const juce::StringArray& args, rlim_t limit)
 {
-    ToolCommand command (args);
-
-    int errors[2];
-    ToolRun run;
-
-    if (pipe (errors) != 0)
-    {
-        ADD_FAILURE() << "pipe";
-        return run;
-    }
-
-    const auto pid = fork();
-
-    if (pid == 0)
-    {
-        const rlimit rl { limit, limit };
-        setrlimit (RLIMIT_FSIZE, &rl);
-        signal (SIGXFSZ, SIG_IGN);
-        dup2 (errors[1], STDERR_FILENO);
-        dup2 (open ("/dev/null", O_WRONLY), STDOUT_FILENO);
-        close (errors[0]);
-        execv (ONDREL_RENDER_PATH, command.argv());
-        _exit (127);
-    }
-
-    close (errors[1]);
-    char buffer[4096];
-
-    for (ssize_t n; (n = read (errors[0], buffer, sizeof (buffer))) > 0;)
-        run.output += juce::String::fromUTF8 (buffer, static_cast<int> (n));
-
-    close (errors[0]);
-    int status = 0;
-    waitpid (pid, &status, 0);
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    return run;
+    ChildSetup setup;
+    setup.arguments = toolArguments (args);
+    setup.output = ChildStream::discarded();
+    setup.fileSizeLimit = limit;
+    const auto run = runChild (setup, toolTimeLimit);
+    EXPECT_NE (run.end, ChildRun::End::notStarted) << describe (run);
+    return { exitStatus (run), juce::String::fromUTF8 (run.err.data(), static_cast<int> (run.err.size())) };
 }
 
 /** Each file of a folder with its bytes, to show that nothing was added, removed or changed. */
@@ -104,7 +72,7 @@ struct SmallFileSystem
 
 TEST_F (RenderTest, FileSizeLimitNearTheEndFailsCleanly)
 {
-    writeInt24 (file ("in.wav"), programme (2, 3 * 48000, 48000.0, 21), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 3 * 48000, 48000.0, 21), 48000.0);
     ASSERT_TRUE (file ("out").createDirectory());
 
     for (const auto* extension : { ".wav", ".flac" })
@@ -136,8 +104,8 @@ TEST_F (RenderTest, FileSizeLimitNearTheEndFailsCleanly)
 
 TEST_F (RenderTest, FileSizeLimitInABatchFailsThatFileOnly)
 {
-    writeInt24 (file ("long.wav"), programme (2, 2 * 48000, 48000.0, 22), 48000.0);
-    writeInt24 (file ("short.wav"), programme (2, 48000 / 2, 48000.0, 23), 48000.0);
+    writeInt24 (file ("long.wav"), quietLoudPassages (2, 2 * 48000, 48000.0, 22), 48000.0);
+    writeInt24 (file ("short.wav"), quietLoudPassages (2, 48000 / 2, 48000.0, 23), 48000.0);
     ASSERT_TRUE (file ("out").createDirectory());
 
     for (const auto* format : { "wav", "flac" })
@@ -164,7 +132,7 @@ TEST_F (RenderTest, FileSizeLimitInABatchFailsThatFileOnly)
 TEST_F (RenderTest, PlotThatCannotBeWrittenKeepsTheAudioFromReplacingItsOlderFile)
 {
     // a short mono file whose plot is larger than its audio: a limit between the two
-    writeInt24 (file ("in.wav"), programme (1, 48000 / 10, 48000.0, 24), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (1, 48000 / 10, 48000.0, 24), 48000.0);
     ASSERT_EQ (runTool ({ path ("in.wav"), path ("full.wav"), "--plot", path ("full.png"), "--quiet" }).exitCode, 0);
     const auto audioSize = file ("full.wav").getSize(), plotSize = file ("full.png").getSize();
     ASSERT_GT (plotSize, audioSize + 100);
@@ -184,7 +152,7 @@ TEST_F (RenderTest, OutputPathUpToTheLongestTheSystemTakes)
 {
     constexpr int longest = 4095;       // PATH_MAX less its terminating zero
     constexpr int temporarySuffix = 13; // "_temp" and up to 8 hex digits
-    writeInt24 (file ("in.wav"), programme (2, 48000 / 2, 48000.0, 26), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 48000 / 2, 48000.0, 26), 48000.0);
 
     const auto fits = fileWithPathLength (file ("fits"), longest - temporarySuffix, ".wav");
     const auto run = runTool ({ path ("in.wav"), fits.getFullPathName(), "--quiet" });
@@ -200,7 +168,7 @@ TEST_F (RenderTest, OutputPathUpToTheLongestTheSystemTakes)
 
 TEST_F (RenderTest, FullFileSystemFailsCleanly)
 {
-    writeInt24 (file ("in.wav"), programme (2, 3 * 48000, 48000.0, 25), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 3 * 48000, 48000.0, 25), 48000.0);
 
     for (const auto* extension : { ".wav", ".flac" })
     {

@@ -14,24 +14,22 @@ namespace
 /** Runs a bash command line (pipefail) in the folder, with ondrel-render on the PATH; its exit status. */
 int runShell (const juce::File& folder, const juce::String& commandLine)
 {
-    juce::ChildProcess shell;
     const auto toolFolder = juce::File (ONDREL_RENDER_PATH).getParentDirectory().getFullPathName();
-
-    if (! shell.start (juce::StringArray { "/bin/bash", "-c", "set -o pipefail && cd \"$1\" && PATH=\"$2:$PATH\" && " + commandLine,
-                                           "sh", folder.getFullPathName(), toolFolder }))
-        return -1;
-
-    const auto output = shell.readAllProcessOutput();
-    shell.waitForProcessToFinish (60000);
+    ChildSetup shell;
+    shell.arguments = { "/bin/bash", "-c", ("set -o pipefail && cd \"$1\" && PATH=\"$2:$PATH\" && " + commandLine).toStdString(),
+                        "sh", folder.getFullPathName().toStdString(), toolFolder.toStdString() };
+    shell.errors = ChildStream::intoOutput();
+    const auto run = runChild (shell, toolTimeLimit);
+    const auto output = juce::String::fromUTF8 (run.out.data(), static_cast<int> (run.out.size()));
     EXPECT_TRUE (output.isEmpty() || ! output.contains ("ondrel-render:")) << output;
-    return static_cast<int> (shell.getExitCode());
+    return exitStatus (run);
 }
 } // namespace
 
 TEST_F (RenderTest, PipesInAndOutGiveTheSameBitsAsFiles)
 {
-    writeInt24 (file ("in.wav"), programme (2, 48000, 48000.0, 70), 48000.0);
-    writeInt24 (file ("in.flac"), programme (2, 48000, 48000.0, 70), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 48000, 48000.0, 70), 48000.0);
+    writeInt24 (file ("in.flac"), quietLoudPassages (2, 48000, 48000.0, 70), 48000.0);
 
     struct Case
     {
@@ -63,7 +61,7 @@ TEST_F (RenderTest, PipesInAndOutGiveTheSameBitsAsFiles)
 
 TEST_F (RenderTest, ReportGoesToStderrWhenTheAudioGoesToStdout)
 {
-    writeInt24 (file ("in.wav"), programme (2, 48000, 48000.0, 71), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 48000, 48000.0, 71), 48000.0);
     ASSERT_EQ (runShell (folder, "ondrel-render in.wav - --json 2> report.json | sox -V1 -t wav - -b 24 out.wav"), 0);
     EXPECT_EQ (readInt24 (file ("out.wav")).samples[0].size(), 48000u);
     EXPECT_EQ (juce::JSON::parse (file ("report.json")).getProperty ("output", {}).toString(), "standard output");
@@ -71,7 +69,7 @@ TEST_F (RenderTest, ReportGoesToStderrWhenTheAudioGoesToStdout)
 
 TEST_F (RenderTest, OutputThatIsNotARegularFileIsRefused)
 {
-    writeInt24 (file ("in.wav"), programme (2, 4800, 48000.0, 72), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 4800, 48000.0, 72), 48000.0);
     ASSERT_EQ (mkfifo (path ("fifo.wav").toRawUTF8(), 0644), 0);
 
     const auto run = runTool ({ path ("in.wav"), path ("fifo.wav"), "--force" });
@@ -81,7 +79,7 @@ TEST_F (RenderTest, OutputThatIsNotARegularFileIsRefused)
 
 TEST_F (RenderTest, OutputsAmongDevicesOrOnATerminalAreRefused)
 {
-    writeInt24 (file ("in.wav"), programme (2, 4800, 48000.0, 73), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 4800, 48000.0, 73), 48000.0);
 
     // as root a file would be made in /dev; nobody meant that
     const auto devices = runTool ({ path ("in.wav"), "/dev/stdout.wav" });
@@ -90,11 +88,14 @@ TEST_F (RenderTest, OutputsAmongDevicesOrOnATerminalAreRefused)
     EXPECT_FALSE (juce::File ("/dev/stdout.wav").exists());
 
     // audio is not written to a terminal (script gives the command one)
-    juce::ChildProcess terminal;
-    ASSERT_TRUE (terminal.start (juce::StringArray { "script", "-qec", "'" ONDREL_RENDER_PATH "' --demo -", "/dev/null" }));
-    const auto output = terminal.readAllProcessOutput();
-    ASSERT_TRUE (terminal.waitForProcessToFinish (60000));
-    EXPECT_EQ (terminal.getExitCode(), 1u);
+    ChildSetup terminal;
+    terminal.arguments = { "script", "-qec", "'" ONDREL_RENDER_PATH "' --demo -", "/dev/null" };
+    terminal.errors = ChildStream::intoOutput();
+    const auto run = runChild (terminal);
+    ASSERT_NE (run.end, ChildRun::End::notStarted) << describe (run);
+    ASSERT_NE (run.end, ChildRun::End::timedOut) << run.out;
+    const auto output = juce::String::fromUTF8 (run.out.data(), static_cast<int> (run.out.size()));
+    EXPECT_EQ (exitStatus (run), 1);
     EXPECT_TRUE (output.contains ("the standard output (-) is a terminal")) << output;
 }
 
@@ -122,7 +123,7 @@ std::pair<juce::uint32, juce::uint32> headerSizes (const juce::File& file)
 
 TEST_F (RenderTest, StandardOutputToAFileIsTheFileANamedOutputGets)
 {
-    writeInt24 (file ("in.wav"), programme (2, 48000, 48000.0, 74), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 48000, 48000.0, 74), 48000.0);
     ASSERT_EQ (runShell (folder, "ondrel-render --quiet in.wav alone.wav && ondrel-render --quiet in.wav alone.flac"), 0);
 
     struct Case
@@ -163,7 +164,7 @@ TEST_F (RenderTest, StandardOutputToAFileIsTheFileANamedOutputGets)
 
 TEST_F (RenderTest, StandardOutputThatCannotSeekBackGetsTheStreamingHeader)
 {
-    writeInt24 (file ("in.wav"), programme (2, 4800, 48000.0, 75), 48000.0);
+    writeInt24 (file ("in.wav"), quietLoudPassages (2, 4800, 48000.0, 75), 48000.0);
 
     // a pipe, and a file opened for appending, whose writes all go to its end
     for (const auto* command : { "ondrel-render - - --quiet < in.wav | cat > out.wav", "ondrel-render - - --quiet < in.wav >> out.wav" })

@@ -49,7 +49,7 @@ private:
 struct Programme
 {
     Programme (int channels, int length, double rate) : sampleRate (rate),
-                                                        ints (programme (channels, length, rate, 31))
+                                                        ints (quietLoudPassages (channels, length, rate, 31))
     {
         const auto floats = toFloat (ints);
         buffer.setSize (channels, length);

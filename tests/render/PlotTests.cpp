@@ -1,6 +1,7 @@
 // The loudness plot: its layout in-process (time axis, integrated-loudness
 // labels, scales), and the command's plot as a user gets it.
 
+#include "ChildProcess.h"
 #include "render/core/DemoProgramme.h"
 #include "render/report/LoudnessPlot.h"
 #include "render/report/PlotLayout.h"
@@ -216,18 +217,14 @@ TEST (PlotData, TheRendererKeepsTheLevelersGainForEveryHop)
 /** Runs ondrel-render with its output discarded; the exit status. */
 int runTool (const juce::StringArray& args)
 {
-    juce::StringArray command;
-    command.add (ONDREL_RENDER_PATH);
-    command.addArray (args);
+    ondrel::test::ChildSetup setup;
+    setup.arguments = { ONDREL_RENDER_PATH };
 
-    juce::ChildProcess child;
+    for (const auto& a : args)
+        setup.arguments.push_back (a.toStdString());
 
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return -1;
-
-    child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    return static_cast<int> (child.getExitCode());
+    setup.output = setup.errors = ondrel::test::ChildStream::discarded();
+    return ondrel::test::exitStatus (ondrel::test::runChild (setup));
 }
 
 void writeSine (const juce::File& file, double seconds, float amplitude)

@@ -12,7 +12,6 @@
 #include <thread>
 #include <poll.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ondrel::test;
@@ -31,8 +30,6 @@ bool isWriting (const juce::File& folder)
 */
 juce::String runOnTerminal (const juce::StringArray& args, int columns, const juce::File& outputs)
 {
-    ToolCommand command (args);
-
     int master = -1, slave = -1;
     winsize size {};
     size.ws_row = 24;
@@ -44,36 +41,30 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns, const ju
         return {};
     }
 
-    const auto pid = fork();
-
-    if (pid == 0)
-    {
-        dup2 (slave, STDERR_FILENO);
-        dup2 (open ("/dev/null", O_WRONLY), STDOUT_FILENO);
-        close (master);
-        close (slave);
-        execv (ONDREL_RENDER_PATH, command.argv());
-        _exit (127);
-    }
+    ChildSetup setup;
+    setup.arguments = toolArguments (args);
+    setup.output = ChildStream::discarded();
+    setup.errors = ChildStream::toDescriptor (slave);
+    Child child (setup);
+    EXPECT_TRUE (child.started()) << describe (child.result());
 
     for (auto waited = 0; ! isWriting (outputs) && waited < 30000; waited += 2)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
 
-    kill (pid, SIGSTOP);
+    child.signal (SIGSTOP);
     std::this_thread::sleep_for (std::chrono::milliseconds (1200));
-    kill (pid, SIGCONT);
+    child.signal (SIGCONT);
 
     // The slave stays open here until the child has gone and all it wrote is read:
     // a pseudo-terminal whose last slave closes may drop what is still unread.
     fcntl (master, F_SETFL, fcntl (master, F_GETFL) | O_NONBLOCK);
     juce::MemoryOutputStream written;
     char buffer[4096];
-    int status = 0;
     auto exited = false;
 
     for (auto drained = false; ! drained;)
     {
-        exited = exited || waitpid (pid, &status, WNOHANG) == pid;
+        exited = exited || child.hasEnded();
         pollfd readable { master, POLLIN, 0 };
         poll (&readable, 1, exited ? 0 : 20);
         const auto n = read (master, buffer, sizeof (buffer));
@@ -86,7 +77,7 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns, const ju
 
     close (master);
     close (slave);
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    EXPECT_TRUE (child.result().succeeded());
     return written.toString();
 }
 } // namespace
@@ -94,9 +85,9 @@ juce::String runOnTerminal (const juce::StringArray& args, int columns, const ju
 TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
 {
     for (auto i = 0; i < 3; ++i)
-        writeInt24 (file ("a rather long file name number " + juce::String (i) + ".wav"), programme (2, 20 * 48000, 48000.0, 50u + static_cast<unsigned> (i)), 48000.0);
+        writeInt24 (file ("a rather long file name number " + juce::String (i) + ".wav"), quietLoudPassages (2, 20 * 48000, 48000.0, 50u + static_cast<unsigned> (i)), 48000.0);
 
-    writeInt24 (file ("a rather long single file.wav"), programme (2, 120 * 48000, 48000.0, 53), 48000.0);
+    writeInt24 (file ("a rather long single file.wav"), quietLoudPassages (2, 120 * 48000, 48000.0, 53), 48000.0);
 
     struct Case
     {
@@ -148,7 +139,7 @@ TEST_F (RenderTest, ProgressStaysOnOneLineAtAnyTerminalWidth)
 TEST_F (RenderTest, ProgressOffATerminalIsOneLinePerFinishedFile)
 {
     for (auto i = 0; i < 3; ++i)
-        writeInt24 (file ("f" + juce::String (i) + ".wav"), programme (2, 4800, 48000.0, 60u + static_cast<unsigned> (i)), 48000.0);
+        writeInt24 (file ("f" + juce::String (i) + ".wav"), quietLoudPassages (2, 4800, 48000.0, 60u + static_cast<unsigned> (i)), 48000.0);
 
     const auto run = runTool ({ path ("f0.wav"), path ("f1.wav"), path ("f2.wav"), "--output-dir", path ("out"), "--jobs", "1" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
@@ -188,9 +179,9 @@ TEST_F (RenderTest, ProgressOffATerminalCountsAndNamesEveryFileInEveryKindOfRun)
     ASSERT_TRUE (file ("lists/A").createDirectory());
 
     for (auto i = 1; i <= 6; ++i)
-        writeInt24 (file ("lists/A/0" + juce::String (i) + ".wav"), programme (2, 4800, 48000.0, 70u + static_cast<unsigned> (i)), 48000.0);
+        writeInt24 (file ("lists/A/0" + juce::String (i) + ".wav"), quietLoudPassages (2, 4800, 48000.0, 70u + static_cast<unsigned> (i)), 48000.0);
 
-    writeInt24 (file ("lists/single.wav"), programme (2, 4800, 48000.0, 77), 48000.0);
+    writeInt24 (file ("lists/single.wav"), quietLoudPassages (2, 4800, 48000.0, 77), 48000.0);
     ASSERT_TRUE (file ("lists/broken.wav").replaceWithText ("not audio\n"));
     ASSERT_TRUE (file ("lists/m.txt").replaceWithText ("A\nsingle.wav\nbroken.wav\n"));
 

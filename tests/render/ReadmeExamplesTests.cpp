@@ -57,13 +57,15 @@ TEST_F (RenderTest, ReadmeExamplesRunAsWritten)
         ASSERT_TRUE (scratch.createDirectory());
 
         for (const auto* input : { "mix.wav", "mix.flac", "01 opening.wav", "02 single.flac", "03 ballad.wav" })
-            writeInt24 (scratch.getChildFile (input), programme (2, 48000, 48000.0, 42), 48000.0);
+            writeInt24 (scratch.getChildFile (input), quietLoudPassages (2, 48000, 48000.0, 42), 48000.0);
 
-        juce::ChildProcess shell;
-        ASSERT_TRUE (shell.start (juce::StringArray { "/bin/sh", "-c", "cd \"$1\" && PATH=\"$2:$PATH\" && " + command + " >/dev/null",
-                                                      "sh", scratch.getFullPathName(), toolFolder }));
-        const auto output = shell.readAllProcessOutput();
-        ASSERT_TRUE (shell.waitForProcessToFinish (120000));
-        EXPECT_EQ (shell.getExitCode(), 0u) << output;
+        ChildSetup shell;
+        shell.arguments = { "/bin/sh", "-c", ("cd \"$1\" && PATH=\"$2:$PATH\" && " + command + " >/dev/null").toStdString(),
+                            "sh", scratch.getFullPathName().toStdString(), toolFolder.toStdString() };
+        shell.errors = ChildStream::intoOutput();
+        const auto run = runChild (shell, std::chrono::seconds (120));
+        ASSERT_NE (run.end, ChildRun::End::notStarted) << describe (run);
+        ASSERT_NE (run.end, ChildRun::End::timedOut) << run.out;
+        EXPECT_EQ (exitStatus (run), 0) << run.out;
     }
 }

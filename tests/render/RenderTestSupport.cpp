@@ -5,64 +5,34 @@
 #include <ebur128.h>
 
 #include <cmath>
-#include <random>
 
 namespace ondrel::test
 {
 
-ToolCommand::ToolCommand (const juce::StringArray& args) : strings { ONDREL_RENDER_PATH }
+std::vector<std::string> toolArguments (const juce::StringArray& args)
 {
+    std::vector<std::string> arguments { ONDREL_RENDER_PATH };
+
     for (const auto& a : args)
-        strings.push_back (a.toStdString());
+        arguments.push_back (a.toStdString());
 
-    for (auto& s : strings)
-        pointers.push_back (s.data());
+    return arguments;
+}
 
-    pointers.push_back (nullptr);
+ToolRun toolRun (const ChildRun& run)
+{
+    if (run.end == ChildRun::End::notStarted || run.end == ChildRun::End::timedOut)
+        ADD_FAILURE() << ONDREL_RENDER_PATH << ": " << describe (run);
+
+    return { exitStatus (run), juce::String::fromUTF8 (run.out.data(), static_cast<int> (run.out.size())) };
 }
 
 ToolRun runTool (const juce::StringArray& args, bool stdoutOnly)
 {
-    juce::StringArray command;
-    command.add (ONDREL_RENDER_PATH);
-    command.addArray (args);
-
-    juce::ChildProcess child;
-    ToolRun run;
-
-    if (! child.start (command, stdoutOnly ? juce::ChildProcess::wantStdOut
-                                           : juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        ADD_FAILURE() << "cannot start " << ONDREL_RENDER_PATH;
-        return run;
-    }
-
-    run.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    run.exitCode = static_cast<int> (child.getExitCode());
-    return run;
-}
-
-IntChannels programme (int numChannels, int length, double sampleRate, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<double> noise (-1.0, 1.0);
-    IntChannels samples (static_cast<size_t> (numChannels), std::vector<int> (static_cast<size_t> (length)));
-
-    for (auto n = 0; n < length; ++n)
-    {
-        const auto t = n / sampleRate;
-        const auto section = std::fmod (t, 1.0) < 0.5 ? 0.05 : 0.9; // quiet, then loud
-        const auto beat = std::exp (-std::fmod (t, 0.25) / 0.04);
-
-        for (auto ch = 0; ch < numChannels; ++ch)
-        {
-            const auto x = section * (0.5 * beat * std::sin (2.0 * M_PI * 60.0 * t) + 0.3 * std::sin (2.0 * M_PI * (220.0 + 110.0 * ch) * t) + 0.2 * noise (random));
-            samples[static_cast<size_t> (ch)][static_cast<size_t> (n)] = static_cast<int> (std::lround (juce::jlimit (-0.99, 0.99, x) * 8388608.0));
-        }
-    }
-
-    return samples;
+    ChildSetup setup;
+    setup.arguments = toolArguments (args);
+    setup.errors = stdoutOnly ? ChildStream::discarded() : ChildStream::intoOutput();
+    return toolRun (runChild (setup, toolTimeLimit));
 }
 
 IntChannels scaled (IntChannels samples, double gain)
@@ -163,13 +133,15 @@ juce::StringArray fileNames (const juce::File& folder)
 
 void runSox (const juce::StringArray& args)
 {
-    juce::StringArray command { "sox", "-V1" };
-    command.addArray (args);
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (command)) << "cannot start sox";
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (60000));
-    ASSERT_EQ (child.getExitCode(), 0u) << output;
+    ChildSetup setup;
+    setup.arguments = { "sox", "-V1" };
+
+    for (const auto& a : args)
+        setup.arguments.push_back (a.toStdString());
+
+    setup.errors = ChildStream::intoOutput();
+    const auto run = runChild (setup);
+    ASSERT_TRUE (run.succeeded()) << "sox " << describe (run) << run.out;
 }
 
 juce::File fileWithPathLength (const juce::File& base, int length, const juce::String& extension)

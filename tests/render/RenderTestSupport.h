@@ -1,9 +1,10 @@
 #pragma once
 
-// What the ondrel-render tests share: running the command, test programmes, the
+// What the ondrel-render tests share: running the command, a test sine, the
 // processor's own output to compare with, a fixture with a scratch folder.
 
 #include "AudioFiles.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,18 @@ struct ToolRun
     juce::String output;
 };
 
-/** ondrel-render's command line with these arguments, as execv and posix_spawn take it. */
-class ToolCommand
-{
-public:
-    explicit ToolCommand (const juce::StringArray& args);
-    char** argv() { return pointers.data(); }
+/** How long a run of ondrel-render may take before it is killed. */
+constexpr std::chrono::minutes toolTimeLimit { 5 };
 
-private:
-    std::vector<std::string> strings;
-    std::vector<char*> pointers;
-};
+/** ondrel-render's command line with these arguments. */
+std::vector<std::string> toolArguments (const juce::StringArray& args);
+
+/** The run's exit code and what it wrote: its stdout with its stderr mixed in, or
+    its stdout only when its stderr went elsewhere. */
+ToolRun toolRun (const ChildRun& run);
 
 /** Runs ondrel-render; with stdoutOnly the child's stderr is discarded. */
 ToolRun runTool (const juce::StringArray& args, bool stdoutOnly = false);
-
-/** A hot programme with quiet and loud passages on the 24-bit grid: bursts of tones and noise. */
-IntChannels programme (int numChannels, int length, double sampleRate, unsigned seed);
 
 /** A 1 kHz sine of the given peak level in every channel, on the 24-bit grid. */
 IntChannels sine (int numChannels, int length, double sampleRate, double peakDb);

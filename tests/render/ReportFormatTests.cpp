@@ -60,12 +60,12 @@ protected:
     {
         RenderTest::SetUp();
         ASSERT_TRUE (file ("Album").createDirectory());
-        writeInt24 (file ("Album/01.wav"), programme (2, 44100, 44100.0, 1), 44100.0);
-        writeInt24 (file ("Album/02.wav"), scaled (programme (2, 30000, 44100.0, 2), 0.1), 44100.0);
-        writeInt24 (file ("loud.wav"), programme (1, 40000, 48000.0, 3), 48000.0);
+        writeInt24 (file ("Album/01.wav"), quietLoudPassages (2, 44100, 44100.0, 1), 44100.0);
+        writeInt24 (file ("Album/02.wav"), scaled (quietLoudPassages (2, 30000, 44100.0, 2), 0.1), 44100.0);
+        writeInt24 (file ("loud.wav"), quietLoudPassages (1, 40000, 48000.0, 3), 48000.0);
         writeInt24 (file ("silent.wav"), IntChannels (2, std::vector<int> (30000)), 44100.0);
-        writeInt24 (file ("short.wav"), programme (2, 8000, 44100.0, 4), 44100.0);
-        writeInt24 (file ("cut.wav"), programme (2, 30000, 44100.0, 5), 44100.0);
+        writeInt24 (file ("short.wav"), quietLoudPassages (2, 8000, 44100.0, 4), 44100.0);
+        writeInt24 (file ("cut.wav"), quietLoudPassages (2, 30000, 44100.0, 5), 44100.0);
         truncate (file ("cut.wav"), 100000);
         ASSERT_TRUE (file ("broken.wav").replaceWithText ("this is not audio\n"));
     }

@@ -30,7 +30,7 @@ TEST_F (RenderTest, PowerOnWritesTheProcessorOutputExactly)
     {
         SCOPED_TRACE (juce::String (c.channels) + " ch, " + juce::String (c.rate) + " Hz -> " + c.output);
 
-        const auto input = programme (c.channels, static_cast<int> (c.rate), c.rate, 7);
+        const auto input = quietLoudPassages (c.channels, static_cast<int> (c.rate), c.rate, 7);
         writeInt24 (file ("in.wav"), input, c.rate);
 
         const auto run = runTool ({ path ("in.wav"), path (c.output), "--block", juce::String (c.block), "--quiet", "--force" });
@@ -62,7 +62,7 @@ TEST_F (RenderTest, PowerOnMatchesTheBuiltPlugIn)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
-    const auto input = programme (2, static_cast<int> (rate), rate, 3);
+    const auto input = quietLoudPassages (2, static_cast<int> (rate), rate, 3);
     writeInt24 (file ("in.wav"), input, rate);
 
     const auto run = runTool ({ path ("in.wav"), path ("out.wav"), "--quiet" });
@@ -135,7 +135,7 @@ TEST_F (RenderTest, PowerOffReproducesTheInputSampleForSample)
 TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
 {
     constexpr double rate = 44100.0;
-    const auto input = toFloat (programme (2, 22050, rate, 9));
+    const auto input = toFloat (quietLoudPassages (2, 22050, rate, 9));
 
     {
         juce::OggVorbisAudioFormat ogg;
@@ -148,13 +148,14 @@ TEST_F (RenderTest, CompressedInputIsDecodedAndRoundedTo24Bits)
     }
 
     // MP3 through ffmpeg's encoder; the command reads it with JUCE's own decoder
-    writeInt24 (file ("for-mp3.wav"), programme (2, 22050, rate, 9), rate);
-    juce::ChildProcess ffmpeg;
-    ASSERT_TRUE (ffmpeg.start (juce::StringArray { "ffmpeg", "-v", "error", "-i", path ("for-mp3.wav"),
-                                                   "-c:a", "libmp3lame", "-b:a", "192k", path ("in.mp3") }))
-        << "ffmpeg is needed (scripts/install-deps.sh installs it)";
-    const auto ffmpegOutput = ffmpeg.readAllProcessOutput();
-    ASSERT_EQ (ffmpeg.getExitCode(), 0u) << ffmpegOutput;
+    writeInt24 (file ("for-mp3.wav"), quietLoudPassages (2, 22050, rate, 9), rate);
+    ChildSetup ffmpeg;
+    ffmpeg.arguments = { "ffmpeg", "-v", "error", "-i", path ("for-mp3.wav").toStdString(),
+                         "-c:a", "libmp3lame", "-b:a", "192k", path ("in.mp3").toStdString() };
+    ffmpeg.errors = ChildStream::intoOutput();
+    const auto encoded = runChild (ffmpeg);
+    ASSERT_NE (encoded.end, ChildRun::End::notStarted) << "ffmpeg is needed (scripts/install-deps.sh installs it)";
+    ASSERT_EQ (exitStatus (encoded), 0) << encoded.out;
 
     for (const auto* name : { "in.ogg", "in.mp3" })
     {
@@ -294,7 +295,7 @@ TEST_F (RenderTest, ClipTooShortToMeasureSaysSo)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.length);
-        writeInt24 (file ("clip.wav"), programme (2, c.length, 48000.0, 43), 48000.0);
+        writeInt24 (file ("clip.wav"), quietLoudPassages (2, c.length, 48000.0, 43), 48000.0);
 
         const auto json = runTool ({ path ("clip.wav"), path ("a.wav"), "--json", "--force" }, true);
         ASSERT_EQ (json.exitCode, 0) << json.output;

@@ -1,7 +1,7 @@
 // The desk's parts in this process: the player driven by a manual audio callback,
 // the loudness match, and saving masters and their reports against the ondrel-render command.
 
-#include "ChildArguments.h"
+#include "ChildProcess.h"
 #include "DeskLook.h"
 #include "DeskView.h"
 #include "ExportJob.h"
@@ -13,15 +13,9 @@
 
 #include <ebur128.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cmath>
 #include <thread>
-
-extern char** environ;
 
 using namespace ondrel::desk;
 
@@ -206,21 +200,15 @@ void waitFor (const Job& job)
 /** Runs ondrel-render as a user runs it; its exit status. */
 int runCommand (const juce::StringArray& arguments)
 {
-    ChildArguments args (ONDREL_RENDER_PATH, arguments);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const auto spawned = posix_spawn (&pid, args.program().c_str(), &actions, nullptr, args.argv(), environ);
-    posix_spawn_file_actions_destroy (&actions);
+    ondrel::test::ChildSetup setup;
+    setup.arguments = { ONDREL_RENDER_PATH };
 
-    if (spawned != 0)
-        return -1;
+    for (const auto& a : arguments)
+        setup.arguments.push_back (a.toStdString());
 
-    int status = 0;
-    ::waitpid (pid, &status, 0);
-    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    setup.output = setup.errors = ondrel::test::ChildStream::discarded();
+    const auto run = ondrel::test::runChild (setup, std::chrono::minutes (5));
+    return run.end == ondrel::test::ChildRun::End::exited ? run.status : -1;
 }
 
 class DeskTest : public ::testing::Test

@@ -3,7 +3,7 @@
 // its command line, saves the master, shows the report, and quits when its window is
 // closed.
 
-#include "ChildArguments.h"
+#include "ChildProcess.h"
 #include "DeskView.h"
 #include "OndrelProcessor.h"
 #include "editor/OndrelEditor.h"
@@ -16,22 +16,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-
-extern char** environ;
 
 using ondrel::desk::DeskView;
 
 namespace
 {
 
+using namespace ondrel::test;
 using Clock = std::chrono::steady_clock;
 const juce::String appName = "Zelvarin Ondrel 4.1";
 
@@ -56,65 +50,15 @@ public:
     };
 
     explicit App (const juce::File& home, const juce::StringArray& arguments = {}, Screen screen = Screen::display)
+        : out (home.getChildFile ("app.out")),
+          errors (home.getChildFile ("app.err")),
+          child (setupFor (home, arguments, screen))
     {
-        const auto alsaConfig = home.getChildFile ("asound.conf");
-        alsaConfig.replaceWithText ({});
-        out = home.getChildFile ("app.out");
-        errors = home.getChildFile ("app.err");
-
-        std::vector<std::string> variables;
-
-        for (auto** v = environ; *v != nullptr; ++v)
-            if (! juce::String (*v).startsWith ("HOME=") && ! juce::String (*v).startsWith ("XDG_CONFIG_HOME=")
-                && ! juce::String (*v).startsWith ("ALSA_CONFIG_PATH=")
-                && ! (screen == Screen::none && juce::String (*v).startsWith ("DISPLAY=")))
-                variables.emplace_back (*v);
-
-        variables.push_back ("HOME=" + home.getFullPathName().toStdString());
-        variables.push_back ("XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString());
-        variables.push_back ("ALSA_CONFIG_PATH=" + alsaConfig.getFullPathName().toStdString());
-
-        std::vector<char*> env;
-
-        for (auto& v : variables)
-            env.push_back (v.data());
-
-        env.push_back (nullptr);
-
-        ChildArguments args (programPath(), arguments);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, out.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-        if (posix_spawn (&pid, args.program().c_str(), &actions, nullptr, args.argv(), env.data()) != 0)
-            pid = -1;
-
-        posix_spawn_file_actions_destroy (&actions);
     }
 
-    ~App()
-    {
-        if (isRunning())
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
-    }
+    bool started() const noexcept { return child.started(); }
 
-    bool started() const noexcept { return pid > 0; }
-
-    bool isRunning()
-    {
-        if (pid <= 0 || exited)
-            return false;
-
-        if (::waitpid (pid, &status, WNOHANG) == pid)
-            exited = true;
-
-        return ! exited;
-    }
+    bool isRunning() { return child.started() && ! child.hasEnded(); }
 
     /** Waits for the exit; false when it does not come within the limit. */
     bool waitForExit (std::chrono::milliseconds limit)
@@ -132,7 +76,9 @@ public:
         return true;
     }
 
-    int getStatus() const noexcept { return status; }
+    bool exited() const noexcept { return child.result().end == ChildRun::End::exited; }
+    int exitCode() const noexcept { return exited() ? child.result().status : -1; }
+    std::string howItEnded() const { return describe (child.result()); }
     juce::String getOutput() const { return out.loadFileAsString(); }
     juce::String getErrors() const { return errors.loadFileAsString(); }
     juce::String getLog() const { return getOutput() + getErrors(); }
@@ -154,10 +100,31 @@ public:
     }
 
 private:
-    pid_t pid = -1;
-    int status = 0;
-    bool exited = false;
+    ChildSetup setupFor (const juce::File& home, const juce::StringArray& arguments, Screen screen) const
+    {
+        const auto alsaConfig = home.getChildFile ("asound.conf");
+        alsaConfig.replaceWithText ({});
+
+        ChildSetup setup;
+        setup.arguments = { programPath() };
+
+        for (const auto& a : arguments)
+            setup.arguments.push_back (a.toStdString());
+
+        setup.output = ChildStream::toFile (out.getFullPathName().toStdString());
+        setup.errors = ChildStream::toFile (errors.getFullPathName().toStdString());
+        setup.environment = { "HOME=" + home.getFullPathName().toStdString(),
+                              "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
+                              "ALSA_CONFIG_PATH=" + alsaConfig.getFullPathName().toStdString() };
+
+        if (screen == Screen::none)
+            setup.environment.push_back ("DISPLAY");
+
+        return setup;
+    }
+
     juce::File out, errors;
+    Child child;
 };
 
 /** The app's top-level window, once it is mapped; its title goes to `titleOut`. */
@@ -356,8 +323,8 @@ juce::File writeSong (const juce::File& file)
 void closeAndExpectCleanExit (Display* display, Window window, App& app)
 {
     ASSERT_TRUE (closeAndWaitForExit (display, window, app)) << "the app did not quit on close";
-    EXPECT_TRUE (WIFEXITED (app.getStatus())) << app.getLog();
-    EXPECT_EQ (WEXITSTATUS (app.getStatus()), 0) << app.getLog();
+    EXPECT_TRUE (app.exited()) << app.getLog();
+    EXPECT_EQ (app.exitCode(), 0) << app.getLog();
 }
 
 } // namespace
@@ -467,7 +434,7 @@ TEST (Standalone, SaveMasterWithoutASongIsRefused)
     App app (home.dir, { "--save-master", home.dir.getChildFile ("x.wav").getFullPathName() });
     ASSERT_TRUE (app.started());
     ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15)));
-    EXPECT_EQ (WEXITSTATUS (app.getStatus()), 2);
+    EXPECT_EQ (app.exitCode(), 2);
     EXPECT_TRUE (app.getLog().contains ("--save-master needs a song")) << app.getLog();
     EXPECT_FALSE (home.dir.getChildFile ("x.wav").exists());
 }
@@ -513,8 +480,8 @@ TEST (Standalone, CommandLineIsAnsweredBeforeAnyWindowWithOrWithoutADisplay)
             App app (home.dir, c.arguments, screen);
             ASSERT_TRUE (app.started());
             ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15))) << "a window opened";
-            ASSERT_TRUE (WIFEXITED (app.getStatus())) << "ended by signal " << WTERMSIG (app.getStatus());
-            EXPECT_EQ (WEXITSTATUS (app.getStatus()), c.exitStatus) << app.getLog();
+            ASSERT_TRUE (app.exited()) << app.howItEnded();
+            EXPECT_EQ (app.exitCode(), c.exitStatus) << app.getLog();
             EXPECT_TRUE (app.getOutput().contains (c.output)) << app.getOutput();
 
             if (c.error.isEmpty())
@@ -547,8 +514,8 @@ TEST (Standalone, WithoutADisplayASongIsRefusedWithOneMessageNotACrash)
         App app (home.dir, arguments, App::Screen::none);
         ASSERT_TRUE (app.started());
         ASSERT_TRUE (app.waitForExit (std::chrono::seconds (15)));
-        ASSERT_TRUE (WIFEXITED (app.getStatus())) << "ended by signal " << WTERMSIG (app.getStatus());
-        EXPECT_EQ (WEXITSTATUS (app.getStatus()), 1);
+        ASSERT_TRUE (app.exited()) << app.howItEnded();
+        EXPECT_EQ (app.exitCode(), 1);
         EXPECT_EQ (errorLines (app).size(), 1) << app.getErrors();
         EXPECT_TRUE (app.getErrors().startsWith ("zelvarin-ondrel: no display (DISPLAY is not set)")) << app.getErrors();
         EXPECT_FALSE (master.exists());
@@ -592,8 +559,8 @@ TEST (Standalone, SaveMasterThatFailsSaysWhyAndExitsWithStatusOne)
         const auto window = screen.waitForWindow (app, [] (const juce::String&, const XWindowAttributes&) { return true; });
         ASSERT_NE (window, 0u) << app.getLog();
         ASSERT_TRUE (closeAndWaitForExit (screen.display, window, app)) << "the app did not quit on close";
-        ASSERT_TRUE (WIFEXITED (app.getStatus()));
-        EXPECT_EQ (WEXITSTATUS (app.getStatus()), 1) << app.getLog();
+        ASSERT_TRUE (app.exited());
+        EXPECT_EQ (app.exitCode(), 1) << app.getLog();
         EXPECT_FALSE (c.master.exists());
         EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 2) << "nothing left behind";
     }
@@ -627,6 +594,6 @@ TEST (Standalone, SaveMasterOfADamagedSongSavesWhatReadsWarnsAndExitsWithStatusT
     EXPECT_TRUE (master.existsAsFile());
 
     ASSERT_TRUE (closeAndWaitForExit (screen.display, window, app)) << "the app did not quit on close";
-    ASSERT_TRUE (WIFEXITED (app.getStatus()));
-    EXPECT_EQ (WEXITSTATUS (app.getStatus()), 3) << app.getLog();
+    ASSERT_TRUE (app.exited());
+    EXPECT_EQ (app.exitCode(), 3) << app.getLog();
 }

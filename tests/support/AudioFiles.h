@@ -2,15 +2,14 @@
 
 // Audio files as the tests see them: 24-bit integer samples, written and read back exactly.
 
+#include "TestSignals.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <vector>
 
 namespace ondrel::test
 {
-
-/** Samples as 24-bit integers, [channel][sample]. */
-using IntChannels = std::vector<std::vector<int>>;
 
 /** One step of a 24-bit sample as a float. */
 constexpr double step24 = 1.0 / 8388608.0;

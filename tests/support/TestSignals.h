@@ -1,5 +1,5 @@
-// The test signals of the processor, host and LV2 tests and of the benchmarks: one
-// family, [channel][sample], from a seed. They are made with the engine's own maths
+// The test signals of the processor, host, LV2 and render tests and of the
+// benchmarks: one family, [channel][sample], from a seed. They are made with the engine's own maths
 // and our own mapping of a Mersenne Twister's numbers (whose sequence the C++
 // standard fixes) to uniform and Gaussian ones, never with the C library's maths or
 // the standard distributions, which differ between systems: so every build, the
@@ -20,6 +20,9 @@ namespace ondrel::test
 {
 
 using Channels = std::vector<std::vector<float>>; // [channel][sample]
+
+/** Samples as 24-bit integers, [channel][sample]. */
+using IntChannels = std::vector<std::vector<int>>;
 
 constexpr double twoPi = 6.283185307179586;
 
@@ -217,6 +220,32 @@ inline Channels hotProgramme (double sampleRate, int length, unsigned seed)
     }
 
     return signal;
+}
+
+/** Half a second quiet, half a second loud, over and over: a 60 Hz beat four times a
+    second, a tone (a different one per channel) and noise, kept within ±0.99 and
+    rounded to the 24-bit grid. (fmod and lround are exact, so every library gives its
+    bits.) */
+inline IntChannels quietLoudPassages (int numChannels, int length, double sampleRate, unsigned seed)
+{
+    Random random (seed);
+    IntChannels samples (static_cast<std::size_t> (numChannels), std::vector<int> (static_cast<std::size_t> (length)));
+
+    for (auto n = 0; n < length; ++n)
+    {
+        const auto t = n / sampleRate;
+        const auto section = std::fmod (t, 1.0) < 0.5 ? 0.05 : 0.9;
+        const auto beat = maths::exp (-std::fmod (t, 0.25) / 0.04);
+
+        for (auto ch = 0; ch < numChannels; ++ch)
+        {
+            const auto noise = random.unitDouble() * 2.0 - 1.0;
+            const auto x = section * (0.5 * beat * maths::sin (twoPi * 60.0 * t) + 0.3 * maths::sin (twoPi * (220.0 + 110.0 * ch) * t) + 0.2 * noise);
+            samples[static_cast<std::size_t> (ch)][static_cast<std::size_t> (n)] = static_cast<int> (std::lround (std::clamp (x, -0.99, 0.99) * 8388608.0));
+        }
+    }
+
+    return samples;
 }
 
 } // namespace ondrel::test
