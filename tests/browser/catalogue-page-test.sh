@@ -32,6 +32,13 @@ summarise() { "$render" --quiet --summarise "${@:2}" --html "$1" 2>/dev/null || 
 
 node "$here/make-reports.js" small 0 small
 summarise small.html small/*.json
+# an existing page is replaced only with --force
+cp small.html kept.html
+if "$render" --quiet --summarise small/*.json --html small.html 2>err.txt || ! grep -q "small.html exists (use --force to overwrite it)" err.txt; then
+    echo "FAIL: an existing page was not refused: $(cat err.txt)"
+    exit 1
+fi
+cmp -s small.html kept.html || { echo "FAIL: the refused page changed the file"; exit 1; }
 
 # a real batch: the series come from the renderer
 "$render" --quiet --demo demo.wav

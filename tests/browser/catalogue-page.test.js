@@ -107,7 +107,9 @@ async function bigCatalogue(browser) {
     const entry = performance.getEntriesByName("first-contentful-paint")[0];
     return { firstPaint: entry ? entry.startTime : null, loaded: performance.getEntriesByType("navigation")[0].loadEventEnd };
   });
-  same(await page.$$eval("#tracks tbody tr", (rows) => rows.length), Number(bigTracks), "rows of the big catalogue");
+  same(await page.$$eval("#tracks tbody tr", (rows) => rows.length), Math.min(500, Number(bigTracks)), "rows of the big catalogue at first");
+  await page.click("#more");
+  same(await page.$$eval("#tracks tbody tr", (rows) => rows.length), Number(bigTracks), "rows of the big catalogue, every one shown");
   const size = fs.statSync(bigPage).size;
   console.log(`big catalogue: ${bigTracks} tracks, ${(size / 1e6).toFixed(1)} MB, first paint ${Math.round(paint.firstPaint)} ms, loaded ${Math.round(paint.loaded)} ms`);
   check(paint.firstPaint !== null && paint.firstPaint < firstPaintBoundMs, `first paint after ${paint.firstPaint} ms, more than ${firstPaintBoundMs}`);

@@ -16,6 +16,7 @@ namespace
 
     constexpr int sparkPoints = 60; // the most points of a track's curve in the table
     constexpr int maxBins = 40;     // a histogram's most bars
+    constexpr int pageRows = 500;   // the rows the table shows until asked for every one
 
     bool isMeasured (const SummaryTrack& t)
     {
@@ -105,7 +106,7 @@ namespace
         for (const auto& [index, t] : summary.getTracks())
             rows.add (dataRow (t, t.album.isEmpty() ? -1 : albumIndex[t.album], summary.isAnalysis()));
 
-        return "<script type=\"application/json\" id=\"tracks-data\">{\"albums\":[" + names.joinIntoString (",") + "],\n\"rows\":[\n"
+        return "<script type=\"application/json\" id=\"tracks-data\">{\"pageRows\":" + juce::String (pageRows) + ",\"albums\":[" + names.joinIntoString (",") + "],\n\"rows\":[\n"
              + rows.joinIntoString (",\n") + "]}</script>\n";
     }
 
@@ -167,7 +168,7 @@ namespace
         const auto analysis = summary.isAnalysis();
         Chart loudness { analysis ? "input loudness" : "output loudness", "LUFS", {}, 1.0 };
         Chart peak { analysis ? "input true peak" : "output true peak", "dBTP", {}, 0.5 };
-        Chart range { analysis ? "input loudness range" : "loudness range change, out \xe2\x88\x92 in", "LU", {}, 1.0 };
+        Chart range { analysis ? "input loudness range" : "loudness range change, out minus in", "LU", {}, 1.0 };
 
         for (const auto& [index, t] : summary.getTracks())
         {
@@ -243,7 +244,8 @@ namespace
                "the limiter acting deeper than "
              + juce::String (listen::heavyLimitingDb, 0) + " dB, or the loudness range falling under "
              + juce::String (juce::roundToInt (listen::rangeCollapseShare * 100)) + " % of the input's where the input's is over "
-             + juce::String (listen::rangeCollapseFromLu, 0) + " LU. Click a column's heading to sort by it.</p>\n";
+             + juce::String (listen::rangeCollapseFromLu, 0) + " LU. Click a column's heading to sort by it; the first "
+             + juce::String (pageRows) + " rows show until you ask for every one.</p>\n";
     }
 
     juce::String table (const CatalogueSummary& summary, const std::vector<const SummaryAlbum*>& albums)
@@ -256,7 +258,8 @@ namespace
         for (int col = 0; col < 13; ++col)
             s << "<th data-col=\"" << (col == 0 ? 12 : col - 1) << "\">" << headings[col] << "</th>";
 
-        return s + "<th>curve</th></tr></thead><tbody id=\"tracks-body\"></tbody></table>\n" + tableData (summary, albums) + "</section>\n";
+        return s + "<th>curve</th></tr></thead><tbody id=\"tracks-body\"></tbody></table>\n"
+             + "<button id=\"more\" type=\"button\" hidden>show every track</button>\n" + tableData (summary, albums) + "</section>\n";
     }
 } // namespace
 

@@ -9,6 +9,7 @@ namespace ondrel::render::catalogue
 {
 
 inline constexpr const char* style = R"(
+body{max-width:1440px}
 .overview{display:flex;flex-wrap:wrap;gap:8px 28px;margin:0;padding:0;list-style:none}
 .overview b{display:block;font-size:20px;color:var(--text)}
 .overview li{color:var(--text-dim)}
@@ -22,12 +23,15 @@ inline constexpr const char* style = R"(
 .filters{display:flex;flex-wrap:wrap;gap:8px 16px;align-items:center;margin:4px 0 10px}
 .filters select,.filters input{background:var(--area);color:var(--text);border:1px solid var(--panel-edge);border-radius:4px;padding:3px 6px;font:inherit}
 #tracks{width:100%;font-size:13px}
+#more{margin:8px 0;font:inherit}
 #tracks th{cursor:pointer;user-select:none}
 #tracks th[aria-sort=ascending]::after{content:" \25B2"}
 #tracks th[aria-sort=descending]::after{content:" \25BC"}
-#tracks td.name{white-space:normal;overflow-wrap:anywhere;text-align:left;max-width:320px}
+#tracks td.name{white-space:normal;overflow-wrap:anywhere;text-align:left;min-width:220px}
+#tracks td.album{white-space:normal;overflow-wrap:anywhere;text-align:left;min-width:140px}
 #tracks td.why{color:var(--reduction);white-space:normal;text-align:left}
-#tracks td.text{text-align:left;white-space:normal;overflow-wrap:anywhere}
+#tracks td.text{text-align:left}
+#tracks td.warn{text-align:left;white-space:normal;overflow-wrap:anywhere;min-width:160px}
 #tracks tbody tr:nth-child(even){background:var(--area)}
 svg.spark{display:block}
 svg.spark path{fill:none;stroke:var(--output);stroke-width:1.2}
@@ -60,9 +64,9 @@ function spark(p) {
 }
 function row(r) {
   return "<tr" + (r[12] ? ' class="listen"' : "") + "><td class=\"why\">" + esc(r[12]) + "</td><td>" + (r[0] + 1) + "</td><td class=\"text\">" + esc(r[1])
-    + "</td><td class=\"text\">" + (r[2] < 0 ? "" : esc(albums[r[2]])) + "</td><td class=\"name\">" + esc(r[3]) + "</td><td>" + fig(r[4])
+    + "</td><td class=\"album\">" + (r[2] < 0 ? "" : esc(albums[r[2]])) + "</td><td class=\"name\">" + esc(r[3]) + "</td><td>" + fig(r[4])
     + "</td><td>" + fig(r[5]) + "</td><td>" + fig(r[6]) + "</td><td>" + fig(r[7]) + "</td><td>" + fig(r[8]) + "</td><td>" + num(r[9], 1)
-    + "</td><td>" + fig(r[10]) + "</td><td class=\"text\">" + esc(r[11]) + "</td><td>" + spark(r[13]) + "</td></tr>";
+    + "</td><td>" + fig(r[10]) + "</td><td class=\"warn\">" + esc(r[11]) + "</td><td>" + spark(r[13]) + "</td></tr>";
 }
 function compare(a, b) {
   if (sortCol < 0) return (b[12] ? 1 : 0) - (a[12] ? 1 : 0) || a[0] - b[0];
@@ -80,12 +84,15 @@ function keep(r) {
   if (t && (r[3] + "\n" + (r[2] < 0 ? "" : albums[r[2]]) + "\n" + r[11] + "\n" + r[12]).toLowerCase().indexOf(t) < 0) return false;
   return true;
 }
+var pageRows = data.pageRows, limit = pageRows, more = document.getElementById("more");
 function show() {
   var html = [], n = 0;
-  for (var i = 0; i < order.length; ++i) if (keep(order[i])) { html.push(row(order[i])); ++n; }
+  for (var i = 0; i < order.length; ++i) if (keep(order[i])) { if (n < limit) html.push(row(order[i])); ++n; }
   body.innerHTML = html.join("");
-  shown.textContent = n + " of " + rows.length + " tracks shown";
+  shown.textContent = (n > limit ? limit + " of " + n + " matching, " : n + " of ") + rows.length + " tracks shown";
+  more.hidden = n <= limit;
 }
+more.addEventListener("click", function () { limit = Infinity; show(); });
 function sortBy(th) {
   var col = Number(th.getAttribute("data-col"));
   sortDir = col === sortCol ? -sortDir : 1;
@@ -96,9 +103,10 @@ function sortBy(th) {
   show();
 }
 for (var i = 0; i < heads.length; ++i) heads[i].addEventListener("click", function (e) { sortBy(e.currentTarget); });
-byStatus.addEventListener("change", show);
-byAlbum.addEventListener("change", show);
-byText.addEventListener("input", show);
+function refilter() { limit = pageRows; show(); }
+byStatus.addEventListener("change", refilter);
+byAlbum.addEventListener("change", refilter);
+byText.addEventListener("input", refilter);
 order.sort(compare);
 show();
 })();
