@@ -19,6 +19,8 @@ packages=(
     desktop-file-utils libglib2.0-bin
     # tests/render/html-page-test.sh: the --html page in a real browser, its PDF checked
     chromium poppler-utils
+    # tests/browser: the catalogue page through puppeteer-core (npm ci)
+    nodejs npm
     "$@"
 )
 

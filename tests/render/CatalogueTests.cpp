@@ -361,6 +361,8 @@ TEST (CatalogueCommandLine, BadValuesAndCombinationsGetOneLine)
         { { "--summarise" }, "--summarise needs at least one JSON report (see --help)" },
         { { "--summarise", "r.json", "--output-dir", "out" }, "--summarise merges reports and does not go with --output-dir (see --help)" },
         { { "--summarise", "r.json", "--csv", "table.txt" }, "--csv takes a file name ending in .csv" },
+        { { "--summarise", "r.json", "--html", "page.txt" }, "--html takes a file name ending in .html" },
+        { { "--summarise", "r.json", "--html", "page.html", "--json" }, "--summarise merges reports and does not go with --json (see --help)" },
         { { "--csv", "t.csv", "a.wav", "b.wav" }, "--csv goes with --summarise (see --help)" },
     };
 

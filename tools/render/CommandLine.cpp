@@ -17,7 +17,7 @@ namespace
         "       ondrel-render [options] IN... --output-dir DIR\n"
         "       ondrel-render [options] --files-from FILE|--album DIR... --output-dir DIR\n"
         "       ondrel-render --analyse [options] IN...|--files-from FILE|--album DIR...\n"
-        "       ondrel-render --summarise REPORT.json... [--csv FILE]\n"
+        "       ondrel-render --summarise REPORT.json... [--csv FILE] [--html FILE]\n"
         "\n"
         "Masters audio files offline with the Zelvarin Ondrel 4.1 engine, exactly as\n"
         "the plug-in does in a host, and prints a loudness report of input and output;\n"
@@ -140,7 +140,8 @@ namespace
                                            "the limiter's gain reduction over time (one file only)")
             ->type_name ("FILE.png");
         app->add_option ("--html", p.html, "also write the report as one self-contained HTML page with the loudness "
-                                           "pictures, printable on A4 (one file, a batch or --analyse)")
+                                           "pictures, printable on A4 (one file, a batch or --analyse); with --summarise, "
+                                           "the catalogue's page: charts and a table to sort and filter")
             ->type_name ("FILE.html");
         app->add_option ("--reference", p.references, "override or add a streaming reference level, "
                                                       "e.g. spotify=-13 or radio=-18:down (repeatable)")
@@ -220,7 +221,7 @@ namespace
         if (cl.summarise)
         {
             for (const auto* option : { "--output-dir", "--album", "--files-from", "--analyse", "--shard", "--skip-existing",
-                                        "--demo", "--plot", "--html", "--format", "--power", "--block", "--reference", "--json", "--jobs" })
+                                        "--demo", "--plot", "--format", "--power", "--block", "--reference", "--json", "--jobs" })
                 if (app.count (option) > 0)
                     return "--summarise merges reports and does not go with " + juce::String (option) + " (see --help)";
 

@@ -342,7 +342,8 @@ juce::String planRun (const CommandLine& cl, RunPlan& plan)
 {
     plan.options.powerOn = cl.powerOn;
     plan.options.blockSize = cl.blockSize;
-    plan.options.keepShortTermHistory = cl.plot.isNotEmpty() || cl.html.isNotEmpty(); // the plot and the page draw it
+    // the plot and the page draw it; the JSON report gives it once a second
+    plan.options.keepShortTermHistory = cl.plot.isNotEmpty() || cl.html.isNotEmpty() || cl.json;
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     return cl.isBatch() ? planBatch (cl, cwd, plan) : planSingle (cl, cwd, plan);

@@ -5,6 +5,7 @@
 #include "RunReport.h"
 #include "SafeWrite.h"
 #include "render/core/StandardStreams.h"
+#include "render/report/CatalogueHtml.h"
 #include "render/report/SummaryCsv.h"
 #include "render/report/SummaryText.h"
 
@@ -59,6 +60,17 @@ namespace
 
         return juce::Result::ok();
     }
+
+    /** Writes the text to the file the user named, unless it exists and --force was not given; the error, or empty. */
+    juce::String writeTable (const CommandLine& cl, const juce::File& cwd, const juce::String& name, const juce::String& text)
+    {
+        const auto target = cwd.getChildFile (name);
+
+        if (target.exists() && ! cl.force)
+            return name + " exists (use --force to overwrite it)";
+
+        return writeFileSafely (target, name, [&text] (auto& stream) { return stream.writeText (text, false, false, "\n"); });
+    }
 } // namespace
 
 int summariseReports (const CommandLine& cl)
@@ -70,18 +82,12 @@ int summariseReports (const CommandLine& cl)
         return fail (read.getErrorMessage());
 
     if (cl.csv.isNotEmpty())
-    {
-        const auto target = cwd.getChildFile (cl.csv);
-
-        if (target.exists() && ! cl.force)
-            return fail (cl.csv + " exists (use --force to overwrite it)");
-
-        const auto csv = formatSummaryCsv (summary);
-
-        if (auto error = writeFileSafely (target, cl.csv, [&csv] (auto& stream) { return stream.writeText (csv, false, false, "\n"); });
-            error.isNotEmpty())
+        if (const auto error = writeTable (cl, cwd, cl.csv, formatSummaryCsv (summary)); error.isNotEmpty())
             return fail (error);
-    }
+
+    if (cl.html.isNotEmpty())
+        if (const auto error = writeTable (cl, cwd, cl.html, formatCatalogueHtml (summary)); error.isNotEmpty())
+            return fail (error);
 
     if (! cl.quiet)
         if (const auto written = writeToStandardOutput (formatSummaryText (summary)); written.failed())

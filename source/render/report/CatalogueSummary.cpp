@@ -17,9 +17,18 @@ namespace
 
     SummaryTrack measuredTrack (const json::Track& t, TrackStatus measured)
     {
-        return { t.index, t.album, t.input, t.output.value_or (juce::String()),
-                 t.warning.isEmpty() ? measured : TrackStatus::damaged, t.durationSeconds, figures (t.loudness.input),
-                 t.loudness.output.has_value() ? figures (*t.loudness.output) : SummaryFigures(), t.warning };
+        return { t.index,
+                 t.album,
+                 t.input,
+                 t.output.value_or (juce::String()),
+                 t.warning.isEmpty() ? measured : TrackStatus::damaged,
+                 t.durationSeconds,
+                 figures (t.loudness.input),
+                 t.loudness.output.has_value() ? figures (*t.loudness.output) : SummaryFigures(),
+                 t.warning,
+                 t.levelerGainDb,
+                 t.limiterReductionMaxDb,
+                 t.shortTermPerSecond };
     }
 
     SummaryTrack unmeasuredTrack (int index, const juce::String& album, const juce::String& input, TrackStatus status)

@@ -39,6 +39,8 @@ struct SummaryTrack
     double durationSeconds = std::numeric_limits<double>::quiet_NaN();
     SummaryFigures in, out;
     juce::String message; // the error of a failed track, the warning of a damaged one
+    double levelerGainDb = std::numeric_limits<double>::quiet_NaN(), limiterReductionMaxDb = std::numeric_limits<double>::quiet_NaN();
+    std::optional<json::ShortTermPerSecond> shortTermPerSecond;
 };
 
 /** An album folder of the run: its tracks counted by status, and the figures of those measured (NaN for none). */

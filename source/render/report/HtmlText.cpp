@@ -93,6 +93,22 @@ juce::String escape (const juce::String& text)
     return escaped;
 }
 
+juce::String validText (const juce::String& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+    const auto size = text.getNumBytesAsUTF8();
+    juce::String valid;
+    valid.preallocateBytes (size + 4);
+
+    for (size_t i = 0; i < size;)
+    {
+        const auto c = nextCodePoint (bytes, size, i);
+        valid << juce::String::charToString (isControl (c) ? replacement : c);
+    }
+
+    return valid;
+}
+
 juce::String number (double value, int decimals)
 {
     return juce::String (value, decimals);

@@ -11,6 +11,11 @@ namespace ondrel::render::html
 */
 juce::String escape (const juce::String&);
 
+/** The text with every byte sequence that is not valid UTF-8 and every control
+    character but tab and newline as U+FFFD, as escape() shows it.
+*/
+juce::String validText (const juce::String&);
+
 /** A number with the given decimals, for coordinates and figures. */
 juce::String number (double value, int decimals = 2);
 

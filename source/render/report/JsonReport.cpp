@@ -45,6 +45,27 @@ namespace
                  streamingGains (album.input.integratedLufs, outputLufs, services) };
     }
 
+    /** The history's value at the end of each whole second, to 0.1 LU as the report writes it. */
+    std::vector<double> perSecond (const std::vector<float>& history)
+    {
+        const auto hopsPerSecond = static_cast<size_t> (std::lround (1.0 / LoudnessMeter::hopSeconds));
+        std::vector<double> values;
+
+        for (auto hop = hopsPerSecond; hop <= history.size(); hop += hopsPerSecond)
+            values.push_back (static_cast<double> (history[hop - 1]));
+
+        return values;
+    }
+
+    /** None when the render kept no short-term history. */
+    std::optional<json::ShortTermPerSecond> shortTermPerSecond (const RenderResult& r, bool analyseOnly)
+    {
+        if (r.inputShortTerm.empty())
+            return std::nullopt;
+
+        return json::ShortTermPerSecond { perSecond (r.inputShortTerm), unlessAnalysed (analyseOnly, perSecond (r.outputShortTerm)) };
+    }
+
     json::Failure describeFailure (const ReportFailure& f)
     {
         return { f.place.index, f.place.album, f.input, f.error };
@@ -82,6 +103,8 @@ json::Track describeTrack (const RenderResult& r, const ReportNames& names, cons
 
     if (t.loudnessNote.isEmpty())
         t.streaming = streamingGains (r.input.integratedLufs, analyseOnly ? nothing : r.output.integratedLufs, services);
+
+    t.shortTermPerSecond = shortTermPerSecond (r, analyseOnly);
 
     return t;
 }

@@ -49,6 +49,13 @@ struct TrackLoudness
     std::optional<Loudness> output; // none with --analyse
 };
 
+/** Short-term loudness (3 s) at the end of every whole second, in LUFS to 0.1 (-inf: silence, null in the report). */
+struct ShortTermPerSecond
+{
+    std::vector<double> input;
+    std::optional<std::vector<double>> output; // none with --analyse
+};
+
 /** One track: the whole report of a single render, or one of a batch's "tracks". */
 struct Track
 {
@@ -66,8 +73,9 @@ struct Track
     TrackLoudness loudness;
     double levelerGainDb = std::numeric_limits<double>::quiet_NaN(); // NaN: nothing applied (null)
     double limiterReductionMaxDb = std::numeric_limits<double>::quiet_NaN();
-    juce::String warning, loudnessNote;                  // empty: null
-    std::optional<std::vector<StreamingGain>> streaming; // none for a clip too short to measure
+    juce::String warning, loudnessNote;                   // empty: null
+    std::optional<std::vector<StreamingGain>> streaming;  // none for a clip too short to measure
+    std::optional<ShortTermPerSecond> shortTermPerSecond; // none where the render kept no loudness history (null)
 };
 
 /** A batch's tracks that failed, and why. */

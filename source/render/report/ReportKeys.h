@@ -39,6 +39,7 @@ inline constexpr const char* limiterReductionMaxDb = "limiterReductionMaxDb";
 inline constexpr const char* warning = "warning";
 inline constexpr const char* loudnessNote = "loudnessNote";
 inline constexpr const char* streaming = "streaming";
+inline constexpr const char* shortTermPerSecond = "shortTermPerSecond";
 
 // loudness figures
 inline constexpr const char* integratedLufs = "integratedLufs";

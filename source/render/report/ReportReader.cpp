@@ -98,6 +98,21 @@ namespace
         return entries<StreamingGain> (array, toStreamingGain);
     }
 
+    std::vector<double> levels (const juce::var& array)
+    {
+        return entries<double> (array, level);
+    }
+
+    std::optional<ShortTermPerSecond> toPerSecond (const juce::var& object)
+    {
+        if (! object.isObject())
+            return std::nullopt;
+
+        const auto output = object[key::output];
+        return ShortTermPerSecond { levels (object[key::input]),
+                                    output.isArray() ? std::optional<std::vector<double>> (levels (output)) : std::nullopt };
+    }
+
     TrackLoudness trackLoudness (const juce::var& object)
     {
         const auto output = object[key::output];
@@ -125,6 +140,7 @@ namespace
         track.warning = text (t[key::warning]);
         track.loudnessNote = text (t[key::loudnessNote]);
         track.streaming = toStreaming (t[key::streaming]);
+        track.shortTermPerSecond = toPerSecond (t[key::shortTermPerSecond]);
         return track;
     }
 

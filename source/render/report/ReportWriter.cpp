@@ -111,6 +111,22 @@ namespace
         return gains.empty() ? "[\n" + indent + "]" : list (gains, indent + "  ", "\n" + indent + "]", streamingRow);
     }
 
+    juce::String levels (const std::vector<double>& values)
+    {
+        juce::StringArray items;
+
+        for (const auto v : values)
+            items.add (number (v, 1));
+
+        return "[" + items.joinIntoString (", ") + "]";
+    }
+
+    /** `{ "input": [...], "output": [...] }` on one line. */
+    juce::String perSecondObject (const ShortTermPerSecond& p)
+    {
+        return "{ " + field (key::input) + levels (p.input) + ", " + field (key::output) + orNull (p.output, levels) + " }";
+    }
+
     /** The fields of a track that a render has and an analysis has not. */
     juce::String renderFields (const Track& t, const juce::String& in)
     {
@@ -154,7 +170,8 @@ namespace
           << line (in, key::limiterReductionMaxDb, number (t.limiterReductionMaxDb))
           << line (in, key::warning, textOrNull (t.warning))
           << line (in, key::loudnessNote, textOrNull (t.loudnessNote))
-          << line (in, key::streaming, orNull (t.streaming, streaming), true)
+          << line (in, key::streaming, orNull (t.streaming, streaming))
+          << line (in, key::shortTermPerSecond, orNull (t.shortTermPerSecond, perSecondObject), true)
           << indent << "}";
         return s;
     }
