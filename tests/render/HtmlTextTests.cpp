@@ -1,6 +1,7 @@
 // Escaping text for the HTML page: what names from files and tags become.
 
 #include "render/report/HtmlText.h"
+#include "render/report/Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -73,3 +74,20 @@ TEST (HtmlEscape, MalformedSequencesBecomeReplacementCharactersInValidText)
 }
 
 } // namespace
+
+TEST (ScriptHash, IsSha256AsBrowsersCheckIt)
+{
+    // FIPS 180-4's examples, and a text longer than one block
+    const struct
+    {
+        const char* text;
+        const char* source;
+    } cases[] {
+        { "", "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='" },
+        { "abc", "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='" },
+        { "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "'sha256-JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE='" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ondrel::render::html::scriptHashSource (c.text), c.source) << c.text;
+}
