@@ -261,15 +261,12 @@ namespace
         return {};
     }
 
-    /** The one job of IN OUT or --demo OUT, with its plot. */
-    juce::String planSingle (const CommandLine& cl, const juce::File& cwd, RunPlan& plan)
+    /** The output of IN OUT or --demo OUT: a .wav or .flac file, or the standard output. */
+    juce::String planOutput (const CommandLine& cl, const juce::File& cwd, FileTask& task)
     {
-        auto job = std::make_unique<Job>();
-        auto& task = job->task;
         task.output = cwd.getChildFile (cl.output);
         task.outputName = cl.output;
         task.force = cl.force;
-
         task.toStandardOutput = cl.output == "-";
         task.streamFormat = cl.format;
 
@@ -283,6 +280,12 @@ namespace
         else if (! task.output.hasFileExtension ("wav;flac"))
             return "output " + cl.output + " must end in .wav or .flac";
 
+        return {};
+    }
+
+    /** The plot's and the page's names: of their kind, and none of them the output or each other. */
+    juce::String checkExtraNames (const CommandLine& cl, const juce::File& cwd, const FileTask& task)
+    {
         const auto plot = cwd.getChildFile (cl.plot);
 
         if (cl.plot.isNotEmpty())
@@ -303,6 +306,12 @@ namespace
                 return "the page and the plot are the same file";
         }
 
+        return {};
+    }
+
+    /** The input of IN OUT: a file, the standard input, or the demo programme. */
+    void planInput (const CommandLine& cl, const juce::File& cwd, RunPlan& plan, FileTask& task)
+    {
         if (cl.demo)
         {
             plan.demo = DemoProgramme::generate();
@@ -320,19 +329,39 @@ namespace
             task.input = cwd.getChildFile (cl.inputs[0]);
             task.inputName = cl.inputs[0];
         }
+    }
+
+    /** The plot and the page, made from the finished render. */
+    void addExtras (const CommandLine& cl, const juce::File& cwd, Job& job)
+    {
+        auto& task = job.task;
 
         if (cl.plot.isNotEmpty())
         {
             const auto title = "ondrel-render  " + (task.source != nullptr ? task.inputName : task.input.getFileName()) + "  ->  "
                              + task.output.getFileName();
-            task.extras.push_back (plotOutput (plot, cl.plot, title));
-            job->plotName = cl.plot;
+            task.extras.push_back (plotOutput (cwd.getChildFile (cl.plot), cl.plot, title));
+            job.plotName = cl.plot;
         }
 
         if (cl.html.isNotEmpty())
             task.extras.push_back (htmlOutput (cwd.getChildFile (cl.html), cl.html, { task.inputName, task.outputName, cl.plot },
                                                cl.streaming));
+    }
 
+    /** The one job of IN OUT or --demo OUT, with its plot and page. */
+    juce::String planSingle (const CommandLine& cl, const juce::File& cwd, RunPlan& plan)
+    {
+        auto job = std::make_unique<Job>();
+
+        if (auto error = planOutput (cl, cwd, job->task); error.isNotEmpty())
+            return error;
+
+        if (auto error = checkExtraNames (cl, cwd, job->task); error.isNotEmpty())
+            return error;
+
+        planInput (cl, cwd, plan, job->task);
+        addExtras (cl, cwd, *job);
         plan.jobs.push_back (std::move (job));
         return {};
     }
