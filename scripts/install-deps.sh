@@ -19,10 +19,14 @@ packages=(
     desktop-file-utils libglib2.0-bin
     # tests/render/html-page-test.sh: the --html page in a real browser, its PDF checked
     chromium poppler-utils
-    # tests/browser: the catalogue page through puppeteer-core (npm ci)
-    nodejs npm
     "$@"
 )
+
+# tests/browser: the catalogue page through puppeteer-core (npm ci), with Node.js 18
+# or later; a Node.js that brings its own npm (not Debian's) is kept as it is.
+if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
+    packages+=(nodejs npm)
+fi
 
 # scripts/format.sh (Debian 12's clang-format is version 14)
 packages+=(clang-format)
