@@ -1,22 +1,15 @@
 #include "render/core/KWeightedMeter.h"
+#include "render/core/VectorExtensions.h"
 
 #include "engine/Maths.h"
 
 #include <algorithm>
 #include <cmath>
 
-// GCC's and Clang's vector extensions, where they map onto IEEE vector arithmetic
-// (SSE2 on every x86-64, Advanced SIMD on AArch64)
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__SSE2__) || defined(__aarch64__))
-#define ONDREL_K_WEIGHTING_VECTOR 1
-#else
-#define ONDREL_K_WEIGHTING_VECTOR 0
-#endif
-
 namespace ondrel::render
 {
 
-const bool KWeightedMeter::hasVectorPath = ONDREL_K_WEIGHTING_VECTOR != 0;
+const bool KWeightedMeter::hasVectorPath = ONDREL_VECTOR_EXTENSIONS != 0;
 
 namespace
 {
@@ -110,7 +103,7 @@ namespace
         sum = total;
     }
 
-#if ONDREL_K_WEIGHTING_VECTOR
+#if ONDREL_VECTOR_EXTENSIONS
     using Pair = double __attribute__ ((vector_size (16)));
 
     Biquad<Pair> broadcast (const Biquad<double>& f) noexcept
@@ -123,7 +116,7 @@ namespace
 struct KWeightedMeter::Filter
 {
     Biquad<double> shelf, highPass;
-#if ONDREL_K_WEIGHTING_VECTOR
+#if ONDREL_VECTOR_EXTENSIONS
     Biquad<Pair> shelfPair, highPassPair;
 #endif
 };
@@ -145,7 +138,7 @@ KWeightedMeter::KWeightedMeter (int numChannels, int sampleRate, bool keepShortT
 {
     filter->shelf = shelfFor (sampleRate);
     filter->highPass = highPassFor (sampleRate);
-#if ONDREL_K_WEIGHTING_VECTOR
+#if ONDREL_VECTOR_EXTENSIONS
     filter->shelfPair = broadcast (filter->shelf);
     filter->highPassPair = broadcast (filter->highPass);
 #endif
@@ -180,7 +173,7 @@ void KWeightedMeter::filterRun (const float* const* samples, int start, int n) n
     const auto numChannels = static_cast<int> (channels.size());
     auto ch = 0;
 
-#if ONDREL_K_WEIGHTING_VECTOR
+#if ONDREL_VECTOR_EXTENSIONS
     for (; vectorised && ch + 2 <= numChannels; ch += 2)
     {
         auto& a = channels[static_cast<size_t> (ch)];

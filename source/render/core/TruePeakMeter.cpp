@@ -1,20 +1,13 @@
 #include "render/core/TruePeakMeter.h"
+#include "render/core/VectorExtensions.h"
 
 #include <algorithm>
 #include <cstring>
 
-// GCC's and Clang's vector extensions, where they map onto IEEE vector arithmetic
-// (SSE2 on every x86-64, Advanced SIMD on AArch64)
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__SSE2__) || defined(__aarch64__))
-#define ONDREL_TRUE_PEAK_VECTOR 1
-#else
-#define ONDREL_TRUE_PEAK_VECTOR 0
-#endif
-
 namespace ondrel::render
 {
 
-const bool TruePeakMeter::hasVectorPath = ONDREL_TRUE_PEAK_VECTOR != 0;
+const bool TruePeakMeter::hasVectorPath = ONDREL_VECTOR_EXTENSIONS != 0;
 
 namespace
 {
@@ -88,7 +81,7 @@ namespace
             samplePeak = larger (samplePeak, magnitude (x[i]));
     }
 
-#if ONDREL_TRUE_PEAK_VECTOR
+#if ONDREL_VECTOR_EXTENSIONS
     using Lanes = float __attribute__ ((vector_size (16)));
     using LaneBits = unsigned int __attribute__ ((vector_size (16)));
 
@@ -194,7 +187,7 @@ namespace
     {
         auto done = 0;
 
-#if ONDREL_TRUE_PEAK_VECTOR
+#if ONDREL_VECTOR_EXTENSIONS
         if (vectorised)
             done = oversampling == 4 ? vectorPeaks (quarterLanes, x, n, truePeak, samplePeak)
                  : oversampling == 2 ? vectorPeaks (halfLanes, x, n, truePeak, samplePeak)
