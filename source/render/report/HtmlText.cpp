@@ -75,19 +75,16 @@ namespace
 
 juce::String escape (const juce::String& text)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
-    const auto size = text.getNumBytesAsUTF8();
+    const auto valid = validText (text);
     juce::String escaped;
-    escaped.preallocateBytes (size + 16);
+    escaped.preallocateBytes (valid.getNumBytesAsUTF8() + 16);
 
-    for (size_t i = 0; i < size;)
+    for (auto p = valid.getCharPointer(); ! p.isEmpty(); ++p)
     {
-        const auto c = nextCodePoint (bytes, size, i);
-
-        if (const auto* reference = referenceFor (c))
+        if (const auto* reference = referenceFor (*p))
             escaped << reference;
         else
-            escaped << juce::String::charToString (isControl (c) ? replacement : c);
+            escaped << juce::String::charToString (*p);
     }
 
     return escaped;
