@@ -15,59 +15,8 @@ sources="$cache/sources"
 packages=(libjpeg-turbo libpng1.6 libogg libvorbis flac libebur128)
 
 log() { echo "build-deps: $*" >&2; }
-
-# Source packages need a deb-src entry: derive one from the machine's own Debian entries.
-ensure_deb_src() {
-    if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-        return
-    fi
-    log "adding deb-src entries beside the machine's Debian entries"
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -e "$f" ] || continue
-        grep -q 'debian-archive-keyring' "$f" || continue
-        sed 's/^Types:.*/Types: deb-src/' "$f"
-        echo
-    done > /etc/apt/sources.list.d/ondrel-deb-src.sources
-    if [ -f /etc/apt/sources.list ]; then
-        sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list > /etc/apt/sources.list.d/ondrel-deb-src.list
-    fi
-    apt-get update -qq
-}
-
-# Downloads one source package: the newest version whose files the archive still
-# holds; failing that, the newest upstream tarball on its own.
-fetch_source() {
-    local package="$1" dir="$sources/$1"
-    if ls "$dir"/*.orig.tar.* > /dev/null 2>&1; then
-        return
-    fi
-    mkdir -p "$dir"
-    local version
-    for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV); do
-        if (cd "$dir" && apt-get source --download-only -qq "$package=$version" > /dev/null 2>&1); then
-            return
-        fi
-        # keep what did download (the upstream tarball), but not a half set of Debian files
-        if ls "$dir"/*.orig.tar.* > /dev/null 2>&1; then
-            rm -f "$dir"/*.dsc "$dir"/*.debian.tar.*
-            return
-        fi
-    done
-    log "cannot download the source package $package"
-    exit 1
-}
-
-# The unpacked source tree: upstream plus Debian's patches where the Debian files are there.
-unpack_source() {
-    local package="$1" into="$2"
-    rm -rf "$into"
-    if ls "$sources/$package"/*.dsc > /dev/null 2>&1; then
-        dpkg-source --no-check -x "$sources/$package"/*.dsc "$into" > /dev/null
-    else
-        mkdir -p "$into"
-        tar -xf "$sources/$package"/*.orig.tar.* -C "$into" --strip-components=1
-    fi
-}
+# ensure_deb_src, fetch_source, unpack_source
+source "$root/scripts/lib/debian-sources.sh"
 
 cmake_build() {
     local name="$1" source="$2"
@@ -95,7 +44,7 @@ key_input() {
     done
     x86_64-w64-mingw32-g++-posix --version | head -1
     dpkg-query -W -f='${Version}\n' libz-mingw-w64-dev googletest
-    sha256sum < "$0"
+    cat "$0" "$root/scripts/lib/debian-sources.sh" | sha256sum
     sha256sum < "$toolchain"
 }
 key="$(key_input | sha256sum | cut -c1-16)"

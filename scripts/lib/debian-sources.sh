@@ -1,0 +1,59 @@
+# Debian's source packages for the static dependency builds (sourced by
+# scripts/windows/build-deps.sh and scripts/portable/build-deps.sh). The caller sets
+# $sources (where downloads are kept) and defines log().
+
+# Source packages need a deb-src entry: derive one from the machine's own Debian entries.
+ensure_deb_src() {
+    if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        return
+    fi
+    log "adding deb-src entries beside the machine's Debian entries"
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -e "$f" ] || continue
+        grep -q 'debian-archive-keyring' "$f" || continue
+        sed 's/^Types:.*/Types: deb-src/' "$f"
+        echo
+    done > /etc/apt/sources.list.d/ondrel-deb-src.sources
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list > /etc/apt/sources.list.d/ondrel-deb-src.list
+    fi
+    apt-get update -qq
+}
+
+# Downloads one source package: the newest version whose files the archive still
+# holds whole (Debian's patches are security fixes too); failing every one, the
+# newest upstream tarball on its own.
+fetch_source() {
+    local package="$1" dir="$sources/$1"
+    if ls "$dir"/*.dsc > /dev/null 2>&1 || ls "$dir"/*.orig-only > /dev/null 2>&1; then
+        return
+    fi
+    mkdir -p "$dir"
+    local version
+    for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -urV); do
+        if (cd "$dir" && apt-get source --download-only -qq "$package=$version" > /dev/null 2>&1); then
+            return
+        fi
+        # keep the upstream tarball for the next try, not a half set of Debian files
+        rm -f "$dir"/*.dsc "$dir"/*.debian.tar.* "$dir"/*.diff.gz
+    done
+    if ls "$dir"/*.orig.tar.* > /dev/null 2>&1; then
+        log "warning: no whole source package of $package; building its upstream tarball without Debian's patches"
+        touch "$dir/$(basename "$(ls "$dir"/*.orig.tar.* | head -n 1)").orig-only"
+        return
+    fi
+    log "cannot download the source package $package"
+    exit 1
+}
+
+# The unpacked source tree: upstream plus Debian's patches where the Debian files are there.
+unpack_source() {
+    local package="$1" into="$2"
+    rm -rf "$into"
+    if ls "$sources/$package"/*.dsc > /dev/null 2>&1; then
+        dpkg-source --no-check -x "$sources/$package"/*.dsc "$into" > /dev/null
+    else
+        mkdir -p "$into"
+        tar -xf "$sources/$package"/*.orig.tar.* -C "$into" --strip-components=1
+    fi
+}
