@@ -13,8 +13,9 @@ set(ONDREL_PLUGIN_FORMATS VST3 Standalone)
 set(ONDREL_BUILD_BENCHMARKS OFF CACHE BOOL "" FORCE)
 
 include_directories(SYSTEM "${ONDREL_WINDOWS_DEPS}/include")
-# Release files without their symbol tables (about 40 % smaller).
-add_link_options($<$<CONFIG:Release>:-s>)
+# Release files without their symbol tables (about 40 % smaller), and without the
+# link's time in their headers (the same bytes from the same commit).
+add_link_options($<$<CONFIG:Release>:-s> -Wl,--no-insert-timestamp)
 
 # CLI11 is header-only: Debian's copy serves, from a folder holding nothing else.
 find_path(ONDREL_CLI11_HEADERS CLI/CLI.hpp NO_CMAKE_FIND_ROOT_PATH REQUIRED)

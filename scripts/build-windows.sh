@@ -8,6 +8,8 @@
 # ONDREL_WARNINGS_AS_ERRORS=ON turns warnings in our own code into errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The commit's time for __DATE__ and the zip's file times; one umask and locale.
+source scripts/lib/release-environment.sh
 
 scripts/install-deps.sh \
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
@@ -25,6 +27,6 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DONDREL_WARNINGS_AS_ERRORS="${ONDREL_WARNINGS_AS_ERRORS:-OFF}" \
     ${ONDREL_LINUX_BUILD:+-DONDREL_LINUX_BUILD="$ONDREL_LINUX_BUILD"}
 
-cmake --build build-windows --target Ondrel_VST3 Ondrel_Standalone ondrel-render "$@"
+with_caller_locale cmake --build build-windows --target Ondrel_VST3 Ondrel_Standalone ondrel-render "$@"
 (cd build-windows && cpack -G ZIP > cpack.log) || { cat build-windows/cpack.log; exit 1; }
 ls build-windows/*.zip

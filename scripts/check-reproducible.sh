@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release artefacts twice from the committed HEAD and compares them byte
 # for byte. The two builds differ in everything that must not matter:
-#   first   a clone in one folder, with ccache, umask 022, C.UTF-8, UTC
+#   first   a clone in one folder, with ccache, umask 022, LANG=C.UTF-8, UTC
 #   second  a clone in another, deeper folder, later, without ccache, umask 077,
 #           the C locale and another time zone
 # For each artefact it prints "same" or "DIFFERS"; for one that differs, diffoscope
@@ -62,9 +62,9 @@ clone_and_build() {
 }
 
 echo "== first build"
-(umask 022 && clone_and_build "$first" LC_ALL=C.UTF-8 TZ=UTC)
+(umask 022 && clone_and_build "$first" LANG=C.UTF-8 TZ=UTC)
 echo "== second build"
-(umask 077 && clone_and_build "$second" CCACHE_DISABLE=1 LC_ALL=C TZ=Pacific/Chatham)
+(umask 077 && clone_and_build "$second" CCACHE_DISABLE=1 LANG=C LC_ALL=C TZ=Pacific/Chatham)
 
 echo "== comparison"
 artefacts() { (cd "$1/dist" && ls -- *.deb *.tar.gz *.zip BUILDINFO 2> /dev/null); }

@@ -54,7 +54,7 @@ configure() {
         "$@" > "$build/configure.log"
 }
 build_products() {
-    cmake --build "$build" --target Ondrel_VST3 Ondrel_LV2 Ondrel_Standalone ondrel-render ondrel_compressed_docs
+    with_caller_locale cmake --build "$build" --target Ondrel_VST3 Ondrel_LV2 Ondrel_Standalone ondrel-render ondrel_compressed_docs
 }
 version_field() { sed -n "s/^constexpr const char\* $1 = \"\(.*\)\";/\1/p" "$build/generated/OndrelVersion.h"; }
 

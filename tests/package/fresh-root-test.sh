@@ -5,11 +5,14 @@
 #  2. A minimal Debian root (debootstrap --variant=minbase) from the archive this
 #     machine's apt uses, cached in /var/cache/ondrel-package-test/ and copied fresh
 #     for every run.
-#  3. In it: `apt-get install ./<deb>` (apt resolves every dependency from the
-#     declared list), then ondrel-render --version and the demo, lv2ls, the VST3
-#     probe on the installed bundle, the app under Xvfb, and `apt-get remove`
-#     leaving none of the package's files.
-#  4. The same for the tarball's install.sh into an empty HOME, and --uninstall.
+#  3. In it, bare but for the packages the tarball's README lists (no codec, image
+#     or font library): the tarball's install.sh into an empty HOME; every binary's
+#     libraries resolve; ondrel-render --version and the demo, the VST3 probe on the
+#     installed bundle, the app's window on an X server reached through its socket
+#     alone, lv2ls; then --uninstall, and the README's packages purged again.
+#  4. `apt-get install ./<deb>` (apt resolves every dependency from the declared
+#     list), the same checks with Xvfb in the root, and `apt-get remove` leaving
+#     none of the package's files.
 #  5. The source release builds and installs with the README's commands.
 #
 # ONDREL_PACKAGE_TEST_CACHE overrides the cache folder.
@@ -30,7 +33,7 @@ started=$SECONDS
 stamp() { echo "== $(date -u +%H:%M:%S) (+$((SECONDS - started)) s) $*"; }
 fail() { echo "fresh-root-test: FAILED: $*" >&2; exit 1; }
 
-scripts/install-deps.sh debootstrap
+scripts/install-deps.sh debootstrap xvfb x11-utils
 
 #==============================================================================
 stamp "packages"
@@ -138,21 +141,6 @@ files_of_root() {
 }
 files_of_root > "$root/tmp/files-before"
 
-#==============================================================================
-stamp "apt-get install ./$(basename "$deb")"
-in_root apt-get update -qq > /dev/null
-mkdir -p "$root/tmp/dist"
-cp "$deb" "$tarball" "$probe" "$root/tmp/dist/"
-in_root sh -c "cd /tmp/dist && apt-get install -y -q ./$(basename "$deb")" > "$root/tmp/apt-install.log" 2>&1 ||
-    { tail -n 30 "$root/tmp/apt-install.log"; fail "apt-get install of the .deb"; }
-grep -E "^(Get|Setting up)" -c "$root/tmp/apt-install.log" | sed 's/^/   apt lines: /'
-in_root dpkg -L "$app" > "$root/tmp/package-files"
-
-for soname in $runtime_libs; do
-    in_root ldconfig -p | grep -q "^[[:space:]]$soname " || fail "the package did not bring $soname (opened at run time)"
-done
-echo "   run-time libraries present: $runtime_libs"
-
 check_programs() {
     local who="$1" bin="$2" vst3="$3"
     local run=(in_root)
@@ -171,37 +159,129 @@ check_programs() {
     grep -q "^latency: 100 samples at 48000 Hz$" "$root/tmp/probe-$who.log" || fail "VST3 latency"
 }
 
-check_desktop() {
-    local who="$1" bin="$2"
+list_lv2() {
+    local who="$1"
     local run=(in_root)
     [ "$who" = tester ] && run=(as_tester)
-
     "${run[@]}" lv2ls > "$root/tmp/lv2ls-$who" 2>&1 || true
     grep -qxF "$lv2_uri" "$root/tmp/lv2ls-$who" || { cat "$root/tmp/lv2ls-$who"; fail "lv2ls does not list $lv2_uri"; }
     echo "   lv2ls: $lv2_uri"
-
-    # The app must put up its window under a bare X server.
-    : > "$root/tmp/app-$who.log"
-    chmod 666 "$root/tmp/app-$who.log"
-    "${run[@]}" timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
-        "$1" >> "$3" 2>&1 & app=$!
-        found=""
-        for i in $(seq 60); do
-            xwininfo -root -tree 2> /dev/null | grep -qF "\"$2\"" && { found=1; break; }
-            kill -0 $app 2> /dev/null || break
-            sleep 0.5
-        done
-        kill $app 2> /dev/null; wait $app 2> /dev/null
-        [ -n "$found" ]' sh "$bin/$app" "$product" "/tmp/app-$who.log" ||
-        { ls -l "$root/tmp"; cat "$root/tmp/app-$who.log"; fail "the app showed no window"; }
-    echo "   $app opened its window under Xvfb"
 }
+
+# Waits until the app running as "$@" has put up its window on $DISPLAY of this
+# machine's xwininfo; then stops it. Fails if it never does.
+wait_for_window() {
+    local log="$1"
+    shift
+    : > "$log"
+    chmod 666 "$log"
+    "$@" >> "$log" 2>&1 &
+    local app=$! found="" i
+    for i in $(seq 60); do
+        xwininfo -root -tree 2> /dev/null | grep -qF "\"$product\"" && { found=1; break; }
+        kill -0 $app 2> /dev/null || break
+        sleep 0.5
+    done
+    kill $app 2> /dev/null
+    wait $app 2> /dev/null || true
+    [ -n "$found" ] || { cat "$log"; fail "the app showed no window"; }
+}
+
+# The app on an X server of this machine's, reached through its socket alone: an X
+# server in the root would bring FreeType and libpng along.
+show_app_through_socket() {
+    local who="$1" bin="$2" number=$((200 + RANDOM % 300)) xvfb
+    local run=(in_root)
+    [ "$who" = tester ] && run=(as_tester)
+    Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp > "$root/tmp/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+    mkdir -p "$root/tmp/.X11-unix"
+    mount_into --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    (
+        export DISPLAY=":$number"
+        wait_for_window "$root/tmp/app-$who.log" "${run[@]}" DISPLAY=":$number" "$bin/$app"
+    ) || { kill $xvfb; umount "$root/tmp/.X11-unix"; exit 1; }
+    kill $xvfb
+    wait $xvfb 2> /dev/null || true
+    umount "$root/tmp/.X11-unix"
+    echo "   $app opened its window on an X server outside the root"
+}
+
+#==============================================================================
+stamp "the portable tarball in the bare root"
+in_root apt-get update -qq > /dev/null
+mkdir -p "$root/tmp/dist"
+cp "$deb" "$tarball" "$probe" "$root/tmp/dist/"
+in_root useradd -u "$tester_id" -U -m -k /dev/null tester
+[ -z "$(ls -A "$root/home/tester")" ] || fail "the test user's HOME is not empty"
+as_tester sh -c "cd /tmp && tar xzf /tmp/dist/$(basename "$tarball")"
+unpacked="/tmp/$(basename "$tarball" .tar.gz)"
+
+# Exactly what the README tells its reader to install, and no recommended extras.
+readme_packages="$(sed -n 's/^ *sudo apt install //p' "$root$unpacked/README")"
+[ -n "$readme_packages" ] || fail "the tarball's README names no packages to install"
+in_root apt-get install -y -q --no-install-recommends $readme_packages > "$root/tmp/apt-readme.log" 2>&1 ||
+    { tail -n 20 "$root/tmp/apt-readme.log"; fail "installing the README's packages: $readme_packages"; }
+echo "   the README's packages: $readme_packages"
+codecs="$(in_root ldconfig -p | grep -oE 'lib(FLAC|ogg|vorbis|vorbisenc|vorbisfile|png16|jpeg|freetype|sndfile)\.so\.[0-9]+' | sort -u || true)"
+[ -z "$codecs" ] || fail "the bare root has codec or image libraries: $codecs"
+echo "   no codec, image or font library in the root"
+
+as_tester "$unpacked/install.sh" > "$root/tmp/install-sh.log" || { cat "$root/tmp/install-sh.log"; fail "install.sh"; }
+as_tester "$unpacked/install.sh" > /dev/null || fail "install.sh over an earlier install"
+installed_home="$(cd "$root/home/tester" && find . -mindepth 1 | sort)"
+echo "   installed $(cd "$root/home/tester" && find . \( -type f -o -type l \) | wc -l) files into HOME"
+grep -qx "Exec=\"/home/tester/.local/bin/$app\" %f" "$root/home/tester/.local/share/applications/$app.desktop" ||
+    fail "the menu entry does not start the app by its full path: $(grep '^Exec=' "$root/home/tester/.local/share/applications/$app.desktop")"
+
+# The dynamic loader itself says whether every library each binary links is there.
+for binary in "/home/tester/.local/bin/$app" /home/tester/.local/bin/ondrel-render \
+    "/home/tester/.vst3/$product.vst3/Contents/x86_64-linux/$product.so" "/home/tester/.lv2/$product.lv2/lib$product.so"; do
+    as_tester /lib64/ld-linux-x86-64.so.2 --list "$binary" > "$root/tmp/ld-list" 2>&1 && ! grep -q "not found" "$root/tmp/ld-list" ||
+        { cat "$root/tmp/ld-list"; fail "$(basename "$binary") cannot be loaded in the bare root"; }
+done
+echo "   every binary's libraries resolve"
+
+check_programs tester /home/tester/.local/bin "/home/tester/.vst3/$product.vst3"
+show_app_through_socket tester /home/tester/.local/bin
+
+# lv2ls reads the bundle's Turtle files only; its own libraries bring codecs along,
+# so it comes last.
+in_root apt-get install -y -q --no-install-recommends lilv-utils > "$root/tmp/apt-lilv.log" 2>&1 ||
+    { tail -n 20 "$root/tmp/apt-lilv.log"; fail "installing lilv-utils"; }
+list_lv2 tester
+
+as_tester "$unpacked/install.sh" --uninstall > /dev/null || fail "install.sh --uninstall"
+remaining="$(cd "$root/home/tester" && find . -mindepth 1 | sort)"
+# Of what install.sh made, only folders that the programs have since written into may stay.
+left="$(comm -12 <(echo "$installed_home") <(echo "$remaining") | while read -r path; do
+    if [ ! -d "$root/home/tester/$path" ] || [ -z "$(ls -A "$root/home/tester/$path")" ]; then echo "$path"; fi
+done)"
+[ -z "$left" ] || fail "install.sh --uninstall left: $left"
+echo "   --uninstall removed every installed file and folder; HOME keeps: ${remaining:-nothing}" | tr '\n' ' '
+echo
+in_root apt-get purge -y -q $readme_packages lilv-utils > /dev/null
+in_root apt-get autoremove --purge -y -q > /dev/null
+
+#==============================================================================
+stamp "apt-get install ./$(basename "$deb")"
+in_root sh -c "cd /tmp/dist && apt-get install -y -q ./$(basename "$deb")" > "$root/tmp/apt-install.log" 2>&1 ||
+    { tail -n 30 "$root/tmp/apt-install.log"; fail "apt-get install of the .deb"; }
+grep -E "^(Get|Setting up)" -c "$root/tmp/apt-install.log" | sed 's/^/   apt lines: /'
+in_root dpkg -L "$app" > "$root/tmp/package-files"
+
+for soname in $runtime_libs; do
+    in_root ldconfig -p | grep -q "^[[:space:]]$soname " || fail "the package did not bring $soname (opened at run time)"
+done
+echo "   run-time libraries present: $runtime_libs"
 
 stamp "the installed package"
 check_programs root /usr/bin "/usr/lib/vst3/$product.vst3"
-in_root apt-get install -y -q --no-install-recommends lilv-utils xvfb xauth x11-utils > "$root/tmp/apt-tools.log" 2>&1 ||
+in_root apt-get install -y -q --no-install-recommends lilv-utils > "$root/tmp/apt-tools.log" 2>&1 ||
     { tail -n 20 "$root/tmp/apt-tools.log"; fail "installing the test tools"; }
-check_desktop root /usr/bin
+list_lv2 root
+show_app_through_socket root /usr/bin
 
 stamp "apt-get remove $app"
 in_root apt-get remove -y -q "$app" > /dev/null
@@ -217,34 +297,9 @@ done < "$root/tmp/package-files")"
 echo "   no file of the package left"
 
 #==============================================================================
-stamp "the portable tarball into an empty HOME"
-in_root useradd -u "$tester_id" -U -m -k /dev/null tester
-[ -z "$(ls -A "$root/home/tester")" ] || fail "the test user's HOME is not empty"
-as_tester sh -c "cd /tmp && tar xzf /tmp/dist/$(basename "$tarball")"
-unpacked="/tmp/$(basename "$tarball" .tar.gz)"
-as_tester "$unpacked/install.sh" > "$root/tmp/install-sh.log" || { cat "$root/tmp/install-sh.log"; fail "install.sh"; }
-as_tester "$unpacked/install.sh" > /dev/null || fail "install.sh over an earlier install"
-installed_home="$(cd "$root/home/tester" && find . -mindepth 1 | sort)"
-echo "   installed $(cd "$root/home/tester" && find . \( -type f -o -type l \) | wc -l) files into HOME"
-grep -qx "Exec=\"/home/tester/.local/bin/$app\" %f" "$root/home/tester/.local/share/applications/$app.desktop" ||
-    fail "the menu entry does not start the app by its full path: $(grep '^Exec=' "$root/home/tester/.local/share/applications/$app.desktop")"
-check_programs tester /home/tester/.local/bin "/home/tester/.vst3/$product.vst3"
-check_desktop tester /home/tester/.local/bin
-
-as_tester "$unpacked/install.sh" --uninstall > /dev/null || fail "install.sh --uninstall"
-remaining="$(cd "$root/home/tester" && find . -mindepth 1 | sort)"
-# Of what install.sh made, only folders that the programs have since written into may stay.
-left="$(comm -12 <(echo "$installed_home") <(echo "$remaining") | while read -r path; do
-    if [ ! -d "$root/home/tester/$path" ] || [ -z "$(ls -A "$root/home/tester/$path")" ]; then echo "$path"; fi
-done)"
-[ -z "$left" ] || fail "install.sh --uninstall left: $left"
-echo "   --uninstall removed every installed file and folder; HOME keeps: ${remaining:-nothing}" | tr '\n' ' '
-echo
-
-#==============================================================================
 stamp "nothing left in the system"
 in_root userdel -r tester 2> /dev/null || true
-in_root apt-get purge -y -q lilv-utils xvfb xauth x11-utils > /dev/null
+in_root apt-get purge -y -q lilv-utils > /dev/null
 in_root apt-get autoremove --purge -y -q > /dev/null
 files_of_root > "$root/tmp/files-after"
 diff "$root/tmp/files-before" "$root/tmp/files-after" > "$root/tmp/files-diff" ||
