@@ -2,7 +2,8 @@
 # manifest.ttl (which the framework's helper has just rewritten).
 # cmake -DBUNDLE=<dir> -DTEMPLATE=<extra.ttl.in> -DONDREL_LV2_URI=<uri> -P AddExtraTurtle.cmake
 
-configure_file("${TEMPLATE}" "${BUNDLE}/extra.ttl" @ONLY)
+# Readable by every user whatever the checkout's permissions: the bundle is installed as built.
+configure_file("${TEMPLATE}" "${BUNDLE}/extra.ttl" @ONLY NO_SOURCE_PERMISSIONS)
 
 file(READ "${BUNDLE}/manifest.ttl" manifest)
 
