@@ -103,6 +103,7 @@ cleanup() {
         [ "$(readlink "$pid/root" 2> /dev/null)" = "$root" ] && kill -9 "${pid#/proc/}" 2> /dev/null
     done
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+        mountpoint -q "${mounts[i]}" || continue
         umount "${mounts[i]}" 2> /dev/null || umount -l "${mounts[i]}" || true
     done
     if findmnt -rn -o TARGET | grep -q "^$root"; then
@@ -261,7 +262,9 @@ done)"
 [ -z "$left" ] || fail "install.sh --uninstall left: $left"
 echo "   --uninstall removed every installed file and folder; HOME keeps: ${remaining:-nothing}" | tr '\n' ' '
 echo
-in_root apt-get purge -y -q $readme_packages lilv-utils > /dev/null
+# Whatever the root had before (libstdc++, libgcc) stays; the rest goes.
+in_root apt-mark auto $readme_packages > /dev/null
+in_root apt-get purge -y -q lilv-utils > /dev/null
 in_root apt-get autoremove --purge -y -q > /dev/null
 
 #==============================================================================
