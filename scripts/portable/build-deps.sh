@@ -11,55 +11,13 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cache="${ONDREL_PORTABLE_CACHE:-/var/cache/ondrel-portable-deps}"
-sources="$cache/sources"
 packages=(zlib libpng1.6 libjpeg-turbo freetype libogg libvorbis flac)
+key_extra() { gcc --version | head -1; }
+source "$root/scripts/lib/static-deps.sh"
 
-log() { echo "build-deps: $*" >&2; }
-# ensure_deb_src, fetch_source, unpack_source
-source "$root/scripts/lib/debian-sources.sh"
-
-cmake_build() {
-    local name="$1" source="$2"
-    shift 2
-    log "building $name"
-    cmake -S "$source" -B "$work/build-$name" -G Ninja \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-        -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_C_FLAGS="-fstack-protector-strong" \
-        -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-        -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DCMAKE_INSTALL_LIBDIR=lib \
-        -DCMAKE_PREFIX_PATH="$prefix" \
-        -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
-        -DBUILD_SHARED_LIBS=OFF \
-        "$@" > "$work/$name.log" 2>&1 || { tail -30 "$work/$name.log" >&2; exit 1; }
-    cmake --build "$work/build-$name" --target install >> "$work/$name.log" 2>&1 || { tail -30 "$work/$name.log" >&2; exit 1; }
-}
-
-ensure_deb_src
-for p in "${packages[@]}"; do
-    fetch_source "$p"
-done
-
-key_input() {
-    for p in "${packages[@]}"; do
-        (cd "$sources/$p" && ls)
-    done
-    gcc --version | head -1
-    cat "$0" "$root/scripts/lib/debian-sources.sh" | sha256sum
-}
-key="$(key_input | sha256sum | cut -c1-16)"
-prefix="$cache/$key"
-
-if [ -f "$prefix/.complete" ]; then
-    log "cached: $prefix"
-    echo "$prefix"
-    exit 0
-fi
-
-work="$cache/work-$key"
-rm -rf "$prefix" "$work"
-mkdir -p "$work"
+start_prefix
+cmake_args=(-DCMAKE_C_FLAGS="-fstack-protector-strong" -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+    -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
 
 # Debian's zlib source leaves out what its CMake build names: its own script builds it.
 log "building zlib"
@@ -89,7 +47,4 @@ unpack_source flac "$work/flac"
 cmake_build flac "$work/flac" -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
     -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON
 
-touch "$prefix/.complete"
-rm -rf "$work"
-log "built: $prefix"
-echo "$prefix"
+finish_prefix

@@ -11,54 +11,16 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
 cache="${ONDREL_WINDOWS_CACHE:-/var/cache/ondrel-mingw-deps}"
-sources="$cache/sources"
 packages=(libjpeg-turbo libpng1.6 libogg libvorbis flac libebur128)
-
-log() { echo "build-deps: $*" >&2; }
-# ensure_deb_src, fetch_source, unpack_source
-source "$root/scripts/lib/debian-sources.sh"
-
-cmake_build() {
-    local name="$1" source="$2"
-    shift 2
-    log "building $name"
-    cmake -S "$source" -B "$work/build-$name" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DONDREL_WINDOWS_DEPS="$prefix" \
-        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-        -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DBUILD_SHARED_LIBS=OFF \
-        "$@" > "$work/$name.log" 2>&1 || { tail -30 "$work/$name.log" >&2; exit 1; }
-    cmake --build "$work/build-$name" --target install >> "$work/$name.log" 2>&1 || { tail -30 "$work/$name.log" >&2; exit 1; }
-}
-
-ensure_deb_src
-for p in "${packages[@]}"; do
-    fetch_source "$p"
-done
-
-key_input() {
-    for p in "${packages[@]}"; do
-        (cd "$sources/$p" && ls)
-    done
+key_extra() {
     x86_64-w64-mingw32-g++-posix --version | head -1
     dpkg-query -W -f='${Version}\n' libz-mingw-w64-dev googletest
-    cat "$0" "$root/scripts/lib/debian-sources.sh" | sha256sum
     sha256sum < "$toolchain"
 }
-key="$(key_input | sha256sum | cut -c1-16)"
-prefix="$cache/$key"
+source "$root/scripts/lib/static-deps.sh"
 
-if [ -f "$prefix/.complete" ]; then
-    log "cached: $prefix"
-    echo "$prefix"
-    exit 0
-fi
-
-work="$cache/work-$key"
-rm -rf "$prefix" "$work"
-mkdir -p "$work"
+start_prefix
+cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DONDREL_WINDOWS_DEPS="$prefix")
 zlib_a=/usr/x86_64-w64-mingw32/lib/libz.a
 zlib_include=/usr/x86_64-w64-mingw32/include
 
@@ -86,7 +48,4 @@ cmake_build libebur128 "$work/libebur128" -DENABLE_INTERNAL_QUEUE_H=ON
 
 cmake_build googletest /usr/src/googletest -DBUILD_GMOCK=OFF -Dgtest_force_shared_crt=ON
 
-touch "$prefix/.complete"
-rm -rf "$work"
-log "built: $prefix"
-echo "$prefix"
+finish_prefix

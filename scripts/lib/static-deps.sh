@@ -1,6 +1,12 @@
-# Debian's source packages for the static dependency builds (sourced by
-# scripts/windows/build-deps.sh and scripts/portable/build-deps.sh). The caller sets
-# $sources (where downloads are kept) and defines log().
+# Static libraries built from Debian's source packages into a cached prefix, keyed
+# by the source versions and the building script (sourced by
+# scripts/windows/build-deps.sh and scripts/portable/build-deps.sh). The caller
+# sets $cache and the array packages, and defines key_extra (what else its build
+# depends on); then start_prefix, cmake_build (with the array cmake_args), and
+# finish_prefix.
+
+sources="$cache/sources"
+log() { echo "build-deps: $*" >&2; }
 
 # Source packages need a deb-src entry: derive one from the machine's own Debian entries.
 ensure_deb_src() {
@@ -56,4 +62,49 @@ unpack_source() {
         mkdir -p "$into"
         tar -xf "$sources/$package"/*.orig.tar.* -C "$into" --strip-components=1
     fi
+}
+
+# Fetches the sources; then either prints the cached prefix and exits, or sets
+# $prefix and an empty $work to build in.
+start_prefix() {
+    local p key
+    ensure_deb_src
+    for p in "${packages[@]}"; do
+        fetch_source "$p"
+    done
+    key="$({
+        for p in "${packages[@]}"; do (cd "$sources/$p" && ls); done
+        key_extra
+        cat "$0" "${BASH_SOURCE[0]}" | sha256sum
+    } | sha256sum | cut -c1-16)"
+    prefix="$cache/$key"
+    if [ -f "$prefix/.complete" ]; then
+        log "cached: $prefix"
+        echo "$prefix"
+        exit 0
+    fi
+    work="$cache/work-$key"
+    rm -rf "$prefix" "$work"
+    mkdir -p "$work"
+}
+
+# cmake_build NAME SOURCE [CMAKE SETTINGS...]: one library, installed into $prefix.
+cmake_build() {
+    local name="$1" source="$2"
+    shift 2
+    log "building $name"
+    cmake -S "$source" -B "$work/build-$name" -G Ninja \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DBUILD_SHARED_LIBS=OFF \
+        "${cmake_args[@]}" "$@" > "$work/$name.log" 2>&1 || { tail -30 "$work/$name.log" >&2; exit 1; }
+    cmake --build "$work/build-$name" --target install >> "$work/$name.log" 2>&1 || { tail -30 "$work/$name.log" >&2; exit 1; }
+}
+
+finish_prefix() {
+    touch "$prefix/.complete"
+    rm -rf "$work"
+    log "built: $prefix"
+    echo "$prefix"
 }
