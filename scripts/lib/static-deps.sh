@@ -31,7 +31,7 @@ ensure_deb_src() {
 # newest upstream tarball on its own.
 fetch_source() {
     local package="$1" dir="$sources/$1"
-    if ls "$dir"/*.dsc > /dev/null 2>&1 || ls "$dir"/*.orig-only > /dev/null 2>&1; then
+    if ls "$dir"/*.dsc > /dev/null 2>&1 || [ -f "$dir/upstream-only" ]; then
         return
     fi
     mkdir -p "$dir"
@@ -45,7 +45,7 @@ fetch_source() {
     done
     if ls "$dir"/*.orig.tar.* > /dev/null 2>&1; then
         log "warning: no whole source package of $package; building its upstream tarball without Debian's patches"
-        touch "$dir/$(basename "$(ls "$dir"/*.orig.tar.* | head -n 1)").orig-only"
+        touch "$dir/upstream-only"
         return
     fi
     log "cannot download the source package $package"
