@@ -1,4 +1,4 @@
-# The codec and image libraries. Debian's JUCE decodes FLAC and Ogg Vorbis, reads
+# The codec, image and font libraries. Debian's JUCE decodes FLAC and Ogg Vorbis, reads
 # PNG and JPEG and draws text with the system's libraries, so the renderer, the app
 # and the framework's modules link them; `ondrel_codecs` is the audio part.
 #
