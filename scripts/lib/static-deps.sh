@@ -2,8 +2,8 @@
 # by the source versions and the building script (sourced by
 # scripts/windows/build-deps.sh and scripts/portable/build-deps.sh). The caller
 # sets $cache and the array packages, and defines key_extra (what else its build
-# depends on); then start_prefix, cmake_build (with the array cmake_args), and
-# finish_prefix.
+# depends on); then start_prefix, cmake_build (with the array cmake_args) and
+# build_audio_codecs, and finish_prefix.
 
 sources="$cache/sources"
 log() { echo "build-deps: $*" >&2; }
@@ -100,6 +100,17 @@ cmake_build() {
         -DBUILD_SHARED_LIBS=OFF \
         "${cmake_args[@]}" "$@" > "$work/$name.log" 2>&1 || { tail -30 "$work/$name.log" >&2; exit 1; }
     cmake --build "$work/build-$name" --target install >> "$work/$name.log" 2>&1 || { tail -30 "$work/$name.log" >&2; exit 1; }
+}
+
+# ogg, vorbis and flac, in that order; FLAC takes the extra settings given.
+build_audio_codecs() {
+    unpack_source libogg "$work/libogg"
+    cmake_build libogg "$work/libogg" -DINSTALL_DOCS=OFF
+    unpack_source libvorbis "$work/libvorbis"
+    cmake_build libvorbis "$work/libvorbis" -DOGG_ROOT="$prefix"
+    unpack_source flac "$work/flac"
+    cmake_build flac "$work/flac" -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON "$@"
 }
 
 finish_prefix() {

@@ -39,12 +39,6 @@ cmake_build freetype "$work/freetype" -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON \
     -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include" "${zlib[@]}"
 
-unpack_source libogg "$work/libogg"
-cmake_build libogg "$work/libogg" -DINSTALL_DOCS=OFF
-unpack_source libvorbis "$work/libvorbis"
-cmake_build libvorbis "$work/libvorbis" -DOGG_ROOT="$prefix"
-unpack_source flac "$work/flac"
-cmake_build flac "$work/flac" -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-    -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON
+build_audio_codecs
 
 finish_prefix

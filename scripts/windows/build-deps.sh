@@ -35,13 +35,7 @@ unpack_source libpng1.6 "$work/libpng"
 cmake_build libpng "$work/libpng" -DPNG_SHARED=OFF -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
     -DZLIB_LIBRARY="$zlib_a" -DZLIB_INCLUDE_DIR="$zlib_include"
 
-unpack_source libogg "$work/libogg"
-cmake_build libogg "$work/libogg" -DINSTALL_DOCS=OFF
-unpack_source libvorbis "$work/libvorbis"
-cmake_build libvorbis "$work/libvorbis" -DOGG_ROOT="$prefix"
-unpack_source flac "$work/flac"
-cmake_build flac "$work/flac" -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-    -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_OGG=ON
+build_audio_codecs -DWITH_STACK_PROTECTOR=OFF
 
 unpack_source libebur128 "$work/libebur128"
 cmake_build libebur128 "$work/libebur128" -DENABLE_INTERNAL_QUEUE_H=ON
