@@ -28,11 +28,16 @@ done
 
 scripts/install-deps.sh diffoscope-minimal
 
-out="${ONDREL_REPRODUCIBLE_DIR:-$(mktemp -d /var/tmp/ondrel-reproducible.XXXXXX)}"
+out="${ONDREL_REPRODUCIBLE_DIR:-}"
+[ -n "$out" ] || out="$(mktemp -d /var/tmp/ondrel-reproducible.XXXXXX)"
 mkdir -p "$out"
 first="$out/first/zelvarin-ondrel"
 second="$out/second/somewhere/else/zelvarin-ondrel-rebuilt"
-cleanup() { [ -n "$keep" ] || rm -rf "$out/first" "$out/second"; }
+# A working folder of our own goes as a whole; a given one keeps the reports.
+cleanup() {
+    [ -z "$keep" ] || return 0
+    if [ -z "${ONDREL_REPRODUCIBLE_DIR:-}" ]; then rm -rf "$out"; else rm -rf "$out/first" "$out/second"; fi
+}
 trap cleanup EXIT
 
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
